@@ -1,0 +1,13 @@
+// The one way a failed file operation ends the run.
+#ifndef CTYCONV_RUN_FAILURE_H_
+#define CTYCONV_RUN_FAILURE_H_
+
+// A write that moved fewer bytes than asked (a full disk).
+constexpr unsigned long kShortWrite = 101;
+
+// Shows "Runtime error NNN at <location>." after all console output so
+// far and ends the process with `code` as its status. Nothing is closed
+// or removed first: a partial target stays as written.
+[[noreturn]] void RunTimeError(unsigned long code, const char* location);
+
+#endif  // CTYCONV_RUN_FAILURE_H_

@@ -1,0 +1,53 @@
+// The operating system as the converter sees it: the console, files in
+// the current folder, and the process. One implementation per platform
+// (platform-posix.cc, platform-win32.cc); CMake links the right one.
+//
+// Every file routine that can fail ends the run through RunTimeError
+// (failure.h) itself, so callers never see an error value.
+#ifndef CTYCONV_RUN_PLATFORM_H_
+#define CTYCONV_RUN_PLATFORM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// An open file: a descriptor on POSIX, a HANDLE on Windows.
+using FileHandle = std::intptr_t;
+
+struct CalendarDate {
+  int Year;
+  int Month;
+  int Day;
+};
+
+// The name under which `name` exists in the current folder as a file that
+// is not a directory, or "" when there is none. Where the file system
+// tells cases apart, a name differing only in letter case is accepted when
+// the exact one is absent (the first such name in byte order).
+std::string FindFile(const char* name);
+
+// `location` names the operation for the run-time error line.
+FileHandle OpenForReading(const char* name, const char* location);
+FileHandle CreateForWriting(const char* name, const char* location);
+
+// Reads up to `size` bytes; 0 only at the end of the file.
+std::size_t ReadBlock(FileHandle file, char* buffer, std::size_t size, const char* location);
+
+// Writes all `size` bytes in one call; a call that moves fewer is the
+// failure 101.
+void WriteBlock(FileHandle file, const char* data, std::size_t size, const char* location);
+
+void CloseFile(FileHandle file, const char* location);
+
+// The local date of the file's last modification; 0.0.1980 when the
+// system cannot tell.
+CalendarDate FileDate(FileHandle file);
+
+// Clears the screen and homes the cursor, but only on a real console:
+// redirected output stays plain text.
+void ClearConsole();
+
+// The error code of the system call that failed last.
+unsigned long LastErrorCode();
+
+#endif  // CTYCONV_RUN_PLATFORM_H_

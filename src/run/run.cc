@@ -1,0 +1,57 @@
+#include "run/run.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "countryfile/format_check.h"
+#include "countryfile/reader.h"
+#include "run/platform.h"
+#include "target/conversion.h"
+#include "target/fixed_blocks.h"
+#include "target/target_file.h"
+#include "text/text.h"
+
+namespace {
+
+void ShowLine(const std::string& text) { std::printf("%s\n", text.c_str()); }
+
+}  // namespace
+
+int RunConversion() {
+  ClearConsole();
+  ShowLine("Conversion of CTY.DAT (by CT QX7R) for LUMAlog");
+  PrefixCount = 0;
+
+  CountryFileName = FindFile("CTY.DAT");
+  if (CountryFileName.empty()) {
+    ShowLine("CTY.DAT missing!");
+    ShowLine("Program aborted...");
+    return 0;
+  }
+
+  const std::uint64_t FirstBadLine = CheckCountryFile();
+  if (FirstBadLine > 0) {
+    ShowLine("Format of CTY.DAT unknown.");
+    ShowLine("First error indicated at line nr " + std::to_string(FirstBadLine));
+    ShowLine("Programu aborted...");
+    return 0;
+  }
+
+  OpenCountryFile();
+  const CalendarDate date = CountryFileDate();
+  const std::string date_stamp = DateStamp(date.Year, date.Month, date.Day);
+  ShowLine("Date stamp of original CTY.DAT -  " + date_stamp);
+
+  CreateTargetFile();
+  WriteHeaderBlock(date_stamp);
+  ConvertEntries();
+  WriteFixedSection();
+  CloseCountryFile();
+  WriteTrailer();
+  CloseTargetFile();
+
+  ShowLine("Conversion ready ->  VEXA.NEW  " + std::to_string(PrefixCount) + " prefix. writen.");
+  ShowLine("Rename VEXA.NEW to VEXA.DAT and replace it in VEXAlog directory");
+  return 0;
+}

@@ -1,0 +1,170 @@
+#include "target/conversion.h"
+
+#include <string>
+
+#include "countryfile/reader.h"
+#include "target/target_file.h"
+#include "test/temp_folder.h"
+
+namespace {
+
+TEST(NormalizePrefix, DropsBlanksAndColonsPadsToSix) {
+  const struct {
+    std::string_view field;
+    const char* prefix;
+  } rows[] = {
+      {"  DL:", "DL    "}, {"UA9:", "UA9   "},  {"VP2E:", "VP2E  "}, {"", "      "},
+      {"K:", "K     "},    {"3D2/c", "3D2/c "}, {"a:b:c", "abc   "}, {"*IT9:", "*IT9  "},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(NormalizePrefix(row.field), row.prefix) << "'" << row.field << "'";
+  }
+}
+
+TEST(IsFixedCountry, NineExactPrefixes) {
+  const struct {
+    std::string_view prefix;
+    bool fixed;
+  } rows[] = {
+      {"K     ", true},  {"KH6   ", false}, {"JA    ", true}, {"JD1   ", false},
+      {"VE    ", true},  {"PY    ", true},  {"LU    ", true}, {"VK    ", true},
+      {"CE    ", true},  {"ZL    ", true},  {"ZS    ", true}, {"ja    ", false},
+      {"K0    ", false}, {"      ", false}, {"", false},      {" K    ", true},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(IsFixedCountry(row.prefix), row.fixed) << "'" << row.prefix << "'";
+  }
+}
+
+// Feeds `line` through BeginPrefixLine and EmitPrefixChar.
+std::string EmitLine(std::string_view line, std::uint64_t* count) {
+  char out[600];
+  Entry = EntryState{"1", "DL    "};
+  PrefixCount = 0;
+  char* end = BeginPrefixLine(out);
+  for (char c : line) end = EmitPrefixChar(c, end);
+  *count = PrefixCount;
+  return {out, end};
+}
+
+TEST(EmitPrefixChar, KeepsTurnsOrDrops) {
+  const struct {
+    std::string_view line;
+    const char* written;
+    std::uint64_t count;
+  } rows[] = {
+      {"    DA,DB,", "1 DL    ,DA,DB,", 2},
+      {"    Y8,Y9;", "1 DL    ,Y8,Y9,", 2},
+      {"    VP8/h,", "1 DL    ,VP8/,", 1},
+      {"    UA9(17)[30],RA9;", "1 DL    ,UA9,RA9,", 2},
+      {"    A(1],B;", "1 DL    ,A,B,", 2},      // brackets are interchangeable
+      {"    A((1)2),B;", "1 DL    ,A2,B,", 2},  // and do not nest
+      {"    A(1;2),B,", "1 DL    ,A,,B,", 3},   // ";" counts inside brackets
+      {"    A(1,2),B,", "1 DL    ,A,B,", 2},    // "," does not
+      {"    =W1AW,=K1TTT(5);", "1 DL    ,W1AW,K1TTT,", 2},
+      {"  .-*~!\"#$%&'+<>?@\\^_`{|}  ", "1 DL    ,", 0},
+      {"    A(open,B,", "1 DL    ,A", 0},  // open to the end of the line
+      {std::string_view("\0\x80\xff"
+                        "AB,",
+                        6),
+       "1 DL    ,AB,", 1},
+  };
+  for (const auto& row : rows) {
+    std::uint64_t count = 0;
+    EXPECT_EQ(EmitLine(row.line, &count), row.written) << "'" << row.line << "'";
+    EXPECT_EQ(count, row.count) << "'" << row.line << "'";
+  }
+}
+
+TEST(BeginPrefixLine, ClosesABracketLeftOpen) {
+  char out[32];
+  Entry = EntryState{"1", "DL    "};
+  Entry.InBracket = true;
+  char* end = BeginPrefixLine(out);
+  end = EmitPrefixChar('A', end);
+  EXPECT_EQ(std::string(out, end), "1 DL    ,A");
+}
+
+class ConvertEntriesTest : public TempFolderTest {
+ protected:
+  // The converted lines of `input`, with CR LF shown as "\n".
+  static std::string Convert(const std::string& input, std::uint64_t* count) {
+    WriteFile("CTY.DAT", input);
+    CountryFileName = "CTY.DAT";
+    Entry = EntryState{};
+    PrefixCount = 0;
+    OpenCountryFile();
+    CreateTargetFile();
+    ConvertEntries();
+    CloseTargetFile();
+    CloseCountryFile();
+    *count = PrefixCount;
+    std::string written = ReadFile("VEXA.NEW");
+    std::string shown;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      if (written.compare(i, 2, "\r\n") == 0) {
+        shown += '\n';
+        ++i;
+      } else {
+        shown += written[i];
+      }
+    }
+    return shown;
+  }
+};
+
+const std::string kHeaderTail = "14:  28:  EU:   51.00:   -10.00:    -1.0:  ";
+
+std::string Header(const std::string& name, const std::string& prefix_field) {
+  std::string line = name;
+  line.resize(26, ' ');
+  return line + kHeaderTail + prefix_field + "\r\n";
+}
+
+TEST_F(ConvertEntriesTest, Entries) {
+  const struct {
+    const char* name;
+    std::string input;
+    const char* written;
+    std::uint64_t count;
+  } rows[] = {
+      {"plain entry", Header("Germany:", "DL:") + "    DA,DB,\r\n    Y8;\r\n",
+       "#Germany:\n1 DL    ,DA,DB,\n1 DL    ,Y8,\n", 3},
+      {"starred entry leaves no trace",
+       Header("Sicily:", "*IT9:") + "    IT9,IW9;\r\n" + Header("Malta:", "9H:") + "    9H;\r\n",
+       "#Malta:\n1 9H    ,9H,\n", 1},
+      {"starred entry keeps the prefix before it",
+       Header("Malta:", "9H:") + "    9H,\r\n" + Header("Sicily:", "*IT9:") + "    IT9;\r\n",
+       "#Malta:\n1 9H    ,9H,\n", 1},
+      {"fixed country keeps its comment line only",
+       Header("Japan:", "JA:") + "    JA,JB;\r\n" + Header("United States:", "K:") + "    K,N;\r\n",
+       "#Japan:\n#United States:\n", 0},
+      {"fixed-looking prefix that is not fixed", Header("Hawaii:", "KH6:") + "    KH6;\r\n",
+       "#Hawaii:\n1 KH6   ,KH6,\n", 1},
+      {"prefix line before any header", "    DA,DB;\r\n", " ,DA,DB,\n", 2},
+      {"short header gives a blank prefix field", "Nowhere: x\r\n    AB;\r\n",
+       "#Nowhere:\n1       ,AB,\n", 1},
+      {"comment runs to the first colon", "A:B:C\r\n", "#A:\n", 0},
+      {"prefix line starred in column 70", "Malta:\r\n" + std::string(69, ' ') + "*AB;\r\n",
+       "#Malta:\n", 0},
+      {"header without colon is written whole", "Atlantis\r\n", "#Atlantis\n", 0},
+  };
+  for (const auto& row : rows) {
+    std::uint64_t count = 0;
+    EXPECT_EQ(Convert(row.input, &count), row.written) << row.name;
+    EXPECT_EQ(count, row.count) << row.name;
+  }
+}
+
+TEST_F(ConvertEntriesTest, LongPrefixLineGrowsPastEightyColumns) {
+  std::string line = "    ";
+  while (line.size() < 75) line += "AB,";
+  line.resize(75);
+  line += ",";
+  std::uint64_t count = 0;
+  const std::string written = Convert(Header("Malta:", "9H:") + line + "\r\n", &count);
+  const std::string converted = written.substr(written.find('\n') + 1);
+  EXPECT_EQ(converted.size(), 82U);  // 81 characters and the line end
+}
+
+}  // namespace

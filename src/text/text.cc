@@ -1,0 +1,22 @@
+#include "text/text.h"
+
+#include <cstdio>
+
+std::string TwoDigits(int number) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%02d", number);
+  return digits;
+}
+
+std::string DateStamp(int year, int month, int day) {
+  return TwoDigits(day) + "." + TwoDigits(month) + "." + std::to_string(year);
+}
+
+std::string RemoveChar(std::string_view text, char removed) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (char c : text) {
+    if (c != removed) kept += c;
+  }
+  return kept;
+}

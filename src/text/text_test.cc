@@ -1,0 +1,44 @@
+#include "text/text.h"
+
+#include <gtest/gtest.h>
+
+TEST(TwoDigits, PadsOneDigitOnly) {
+  const struct {
+    int number;
+    const char* digits;
+  } rows[] = {{0, "00"}, {5, "05"}, {9, "09"}, {10, "10"}, {12, "12"}, {99, "99"}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(TwoDigits(row.number), row.digits) << "number " << row.number;
+  }
+}
+
+TEST(DateStamp, DayMonthYear) {
+  const struct {
+    int year, month, day;
+    const char* stamp;
+  } rows[] = {
+      {1996, 3, 7, "07.03.1996"},
+      {2026, 12, 22, "22.12.2026"},
+      {1980, 0, 0, "00.00.1980"},  // what a failed date query shows
+      {2001, 10, 31, "31.10.2001"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(DateStamp(row.year, row.month, row.day), row.stamp) << row.stamp;
+  }
+}
+
+TEST(RemoveChar, DropsEveryOccurrenceKeepsOrder) {
+  const struct {
+    std::string_view text;
+    char removed;
+    const char* kept;
+  } rows[] = {
+      {"  DL:", ' ', "DL:"}, {"DL:", ':', "DL"},
+      {"K    ", ' ', "K"},   {"", ' ', ""},
+      {"     ", ' ', ""},    {"a b c", ' ', "abc"},
+      {"UA9", ':', "UA9"},   {std::string_view("A\0B", 3), '\0', "AB"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(RemoveChar(row.text, row.removed), row.kept) << "'" << row.text << "'";
+  }
+}

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Runs the converter on every case folder and compares what it prints, its
+# exit status and the files it leaves, byte for byte.
+#
+#   run_cases.sh CASES_DIR COMMAND [ARGS...]
+#
+# A case folder holds:
+#   in/       files copied into an empty working folder before the run
+#   setup     optional bash lines run in the working folder after the copy
+#   args      optional arguments for the run, one line
+#   console   expected standard output
+#   errors    expected standard error (empty when absent)
+#   status    expected exit status (0 when absent)
+#   VEXA.NEW  expected target; when absent the target must be as it was
+# Every country file is dated 7 March 1996, noon UTC, and runs use TZ=UTC.
+set -u
+cases=$(cd "$1" && pwd)
+shift
+# The runs happen in other folders, so a relative program path is pinned.
+[[ $1 == */* ]] && set -- "$(realpath "$1")" "${@:2}"
+failed=0
+passed=0
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+same() {  # expected-file actual-file what
+  if ! cmp -s "$1" "$2"; then
+    echo "  $3 differs:"
+    diff <(od -c "$1") <(od -c "$2") | head -8
+    return 1
+  fi
+}
+
+for case in "$cases"/*/; do
+  name=$(basename "$case")
+  work="$scratch/$name/work"
+  out="$scratch/$name/out"
+  mkdir -p "$work" "$out"
+  [[ -d "$case/in" ]] && cp -a "$case/in/." "$work/"
+  [[ -f "$case/setup" ]] && (cd "$work" && bash "$case/setup")
+  find "$work" -maxdepth 1 -type f -iname cty.dat -exec env TZ=UTC touch -d '1996-03-07 12:00' {} +
+  args=()
+  [[ -f "$case/args" ]] && read -r -a args < "$case/args"
+  (cd "$work" && TZ=UTC "$@" "${args[@]}" > "$out/console" 2> "$out/errors" < /dev/null)
+  echo $? > "$out/status"
+
+  ok=1
+  same "$case/console" "$out/console" console || ok=0
+  if [[ -f "$case/errors" ]]; then same "$case/errors" "$out/errors" errors || ok=0
+  else same /dev/null "$out/errors" errors || ok=0; fi
+  expected_status=0
+  [[ -f "$case/status" ]] && expected_status=$(cat "$case/status")
+  if [[ $(cat "$out/status") != "$expected_status" ]]; then
+    echo "  status $(cat "$out/status"), expected $expected_status"
+    ok=0
+  fi
+  if [[ -f "$case/VEXA.NEW" ]]; then same "$case/VEXA.NEW" "$work/VEXA.NEW" VEXA.NEW || ok=0
+  elif [[ -f "$case/in/VEXA.NEW" ]]; then same "$case/in/VEXA.NEW" "$work/VEXA.NEW" "kept VEXA.NEW" || ok=0
+  elif [[ -e "$work/VEXA.NEW" && ! -d "$work/VEXA.NEW" ]]; then echo "  VEXA.NEW written"; ok=0; fi
+  for input in "$case"/in/*; do
+    [[ -f "$input" && $(basename "$input") != VEXA.NEW ]] && { same "$input" "$work/$(basename "$input")" "input $(basename "$input")" || ok=0; }
+  done
+
+  if ((ok)); then passed=$((passed + 1)); echo "ok   $name"
+  else failed=$((failed + 1)); echo "FAIL $name"; fi
+done
+echo "$passed passed, $failed failed"
+((failed == 0))
