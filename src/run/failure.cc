@@ -1,13 +1,12 @@
 #include "run/failure.h"
 
 #include <cstdio>
-#include <cstdlib>
+
+#include "run/platform.h"
 
 [[noreturn]] void RunTimeError(unsigned long code, const char* location) {
-  // The error goes to stderr; flushing stdout first keeps it the last
-  // line on the console.
-  std::fflush(stdout);
-  std::fprintf(stderr, "Runtime error %03lu at %s.\n", code, location);
-  std::fflush(stderr);
-  std::_Exit(static_cast<int>(code));
+  char line[128];
+  std::snprintf(line, sizeof line, "Runtime error %03lu at %s.", code, location);
+  ShowErrorLine(line);
+  EndProcess(code);
 }

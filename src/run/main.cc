@@ -1,4 +1,5 @@
+#include "run/platform.h"
 #include "run/run.h"
 
 // Arguments are ignored: the run has no options and fixed file names.
-int main() { return RunConversion(); }
+int main() { EndProcess(static_cast<unsigned long>(RunConversion())); }

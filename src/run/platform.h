@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // An open file: a descriptor on POSIX, a HANDLE on Windows.
 using FileHandle = std::intptr_t;
@@ -46,6 +47,14 @@ CalendarDate FileDate(FileHandle file);
 // Clears the screen and homes the cursor, but only on a real console:
 // redirected output stays plain text.
 void ClearConsole();
+
+// One console line on standard output.
+void ShowLine(std::string_view text);
+
+// One line on standard error, after every console line shown so far.
+void ShowErrorLine(std::string_view text);
+
+[[noreturn]] void EndProcess(unsigned long status);
 
 // The error code of the system call that failed last.
 unsigned long LastErrorCode();

@@ -1,7 +1,5 @@
 #include "run/run.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <string>
 
 #include "countryfile/format_check.h"
@@ -11,12 +9,6 @@
 #include "target/fixed_blocks.h"
 #include "target/target_file.h"
 #include "text/text.h"
-
-namespace {
-
-void ShowLine(const std::string& text) { std::printf("%s\n", text.c_str()); }
-
-}  // namespace
 
 int RunConversion() {
   ClearConsole();
