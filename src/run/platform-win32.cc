@@ -1,0 +1,114 @@
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "run/failure.h"
+#include "run/platform.h"
+
+namespace {
+
+HANDLE AsHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+
+// ReadFile and WriteFile take a DWORD count; the callers' blocks are far
+// smaller, but a larger one must not wrap round.
+DWORD ClampedCount(std::size_t size) {
+  constexpr std::size_t kMost = std::numeric_limits<DWORD>::max();
+  return static_cast<DWORD>(size < kMost ? size : kMost);
+}
+
+FileHandle Open(const char* name, DWORD access, DWORD disposition, const char* location) {
+  const HANDLE file = CreateFileA(name, access, FILE_SHARE_READ, nullptr, disposition,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) RunTimeError(LastErrorCode(), location);
+  return reinterpret_cast<FileHandle>(file);
+}
+
+}  // namespace
+
+// Windows names ignore letter case already, so the exact name is the only
+// one to try.
+std::string FindFile(const char* name) {
+  const DWORD attributes = GetFileAttributesA(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return "";
+  }
+  return name;
+}
+
+FileHandle OpenForReading(const char* name, const char* location) {
+  return Open(name, GENERIC_READ, OPEN_EXISTING, location);
+}
+
+FileHandle CreateForWriting(const char* name, const char* location) {
+  return Open(name, GENERIC_WRITE, CREATE_ALWAYS, location);
+}
+
+std::size_t ReadBlock(FileHandle file, char* buffer, std::size_t size, const char* location) {
+  DWORD got = 0;
+  if (!ReadFile(AsHandle(file), buffer, ClampedCount(size), &got, nullptr)) {
+    RunTimeError(LastErrorCode(), location);
+  }
+  return got;
+}
+
+void WriteBlock(FileHandle file, const char* data, std::size_t size, const char* location) {
+  DWORD put = 0;
+  if (!WriteFile(AsHandle(file), data, ClampedCount(size), &put, nullptr)) {
+    RunTimeError(LastErrorCode(), location);
+  }
+  if (put != size) RunTimeError(kShortWrite, location);
+}
+
+void CloseFile(FileHandle file, const char* location) {
+  if (!CloseHandle(AsHandle(file))) RunTimeError(LastErrorCode(), location);
+}
+
+CalendarDate FileDate(FileHandle file) {
+  FILETIME written{};
+  SYSTEMTIME utc{};
+  SYSTEMTIME local{};
+  // The time zone rules of the file's own date, as localtime() applies
+  // them on POSIX; FileTimeToLocalFileTime would use today's offset.
+  if (!GetFileTime(AsHandle(file), nullptr, nullptr, &written) ||
+      !FileTimeToSystemTime(&written, &utc) ||
+      !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+    return {1980, 0, 0};
+  }
+  return {local.wYear, local.wMonth, local.wDay};
+}
+
+void ClearConsole() {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  // Fails when standard output is redirected, which leaves it plain text.
+  if (!GetConsoleScreenBufferInfo(out, &screen)) return;
+  const DWORD cells = static_cast<DWORD>(screen.dwSize.X) * static_cast<DWORD>(screen.dwSize.Y);
+  const COORD home{0, 0};
+  DWORD done = 0;
+  FillConsoleOutputCharacterA(out, ' ', cells, home, &done);
+  FillConsoleOutputAttribute(out, screen.wAttributes, cells, home, &done);
+  SetConsoleCursorPosition(out, home);
+}
+
+// Standard output stays in text mode: a Windows console program ends its
+// lines with CR LF.
+void ShowLine(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+void ShowErrorLine(std::string_view text) {
+  std::fflush(stdout);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+[[noreturn]] void EndProcess(unsigned long status) {
+  std::fflush(stdout);
+  std::_Exit(static_cast<int>(status));
+}
+
+unsigned long LastErrorCode() { return GetLastError(); }
