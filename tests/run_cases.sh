@@ -2,7 +2,12 @@
 # Runs the converter on every case folder and compares what it prints, its
 # exit status and the files it leaves, byte for byte.
 #
-#   run_cases.sh CASES_DIR COMMAND [ARGS...]
+#   run_cases.sh [--windows] CASES_DIR COMMAND [ARGS...]
+#
+# --windows: the program is the Windows build (run under Wine, say). Its
+# console and error lines end in CR LF, as a Windows console program's do,
+# and a case's status.win32 and errors.win32 replace status and errors,
+# since failure numbers are Windows' own error codes.
 #
 # A case folder holds:
 #   in/       files copied into an empty working folder before the run
@@ -11,9 +16,12 @@
 #   console   expected standard output
 #   errors    expected standard error (empty when absent)
 #   status    expected exit status (0 when absent)
+#   errors.win32, status.win32  the same for the Windows build, when it differs
 #   VEXA.NEW  expected target; when absent the target must be as it was
 # Every country file is dated 7 March 1996, noon UTC, and runs use TZ=UTC.
 set -u
+windows=0
+[[ ${1:-} == --windows ]] && { windows=1; shift; }
 cases=$(cd "$1" && pwd)
 shift
 # The runs happen in other folders, so a relative program path is pinned.
@@ -31,6 +39,16 @@ same() {  # expected-file actual-file what
   fi
 }
 
+# The expected text of a console or error file: the platform's own variant
+# when there is one, with the platform's line ends.
+expected_text() {  # case file into
+  local file=$1/$2
+  ((windows)) && [[ -f $file.win32 ]] && file=$file.win32
+  if [[ ! -f $file ]]; then : > "$3"
+  elif ((windows)); then sed 's/$/\r/' "$file" > "$3"
+  else cp "$file" "$3"; fi
+}
+
 for case in "$cases"/*/; do
   name=$(basename "$case")
   work="$scratch/$name/work"
@@ -45,11 +63,14 @@ for case in "$cases"/*/; do
   echo $? > "$out/status"
 
   ok=1
-  same "$case/console" "$out/console" console || ok=0
-  if [[ -f "$case/errors" ]]; then same "$case/errors" "$out/errors" errors || ok=0
-  else same /dev/null "$out/errors" errors || ok=0; fi
+  expected_text "$case" console "$out/expected_console"
+  same "$out/expected_console" "$out/console" console || ok=0
+  expected_text "$case" errors "$out/expected_errors"
+  same "$out/expected_errors" "$out/errors" errors || ok=0
+  status_file=$case/status
+  ((windows)) && [[ -f $case/status.win32 ]] && status_file=$case/status.win32
   expected_status=0
-  [[ -f "$case/status" ]] && expected_status=$(cat "$case/status")
+  [[ -f $status_file ]] && expected_status=$(cat "$status_file")
   if [[ $(cat "$out/status") != "$expected_status" ]]; then
     echo "  status $(cat "$out/status"), expected $expected_status"
     ok=0
