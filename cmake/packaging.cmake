@@ -1,0 +1,39 @@
+# Install rules and the packages cpack builds from them: a Debian package
+# on Linux, a zip to unpack anywhere on Windows.
+include(GNUInstallDirs)
+
+if(WIN32)
+  # Windows users unpack the zip and read the files in Notepad.
+  install(TARGETS ctyconv RUNTIME DESTINATION .)
+  install(FILES README.md DESTINATION . RENAME README.txt)
+  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+  install(FILES examples/CTY.DAT DESTINATION examples)
+else()
+  install(TARGETS ctyconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES man/ctyconv.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES examples/CTY.DAT DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+endif()
+
+set(CPACK_PACKAGE_NAME ctyconv)
+set(CPACK_PACKAGE_VENDOR "the ctyconv developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert CT's CTY.DAT country file into VEXAlog's VEXA.NEW")
+set(CPACK_PACKAGE_DESCRIPTION "ctyconv reads the country file of the CT contest logger, CTY.DAT,
+checks its layout line by line and writes the prefix file of the VEXAlog
+contest logger, VEXA.NEW, in VEXAlog's own format. Run it in the folder
+that holds CTY.DAT.")
+set(CPACK_STRIP_FILES ON)
+if(WIN32)
+  set(CPACK_SYSTEM_NAME win64)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB)
+endif()
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "the ctyconv developers")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+include(CPack)
