@@ -1,4 +1,4 @@
-# Sourced by the .ci steps: installs the Debian packages that are missing,
+# Sourced by tools/dev and the .ci steps: installs the Debian packages that are missing,
 # with sudo unless already root.
 need_packages() {
   local missing=()
