@@ -1,9 +1,11 @@
 #include "target/conversion.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "countryfile/reader.h"
+#include "target/prefix_chunk.h"
 #include "target/target_file.h"
 #include "text/text.h"
 
@@ -15,24 +17,6 @@ namespace {
 constexpr std::size_t kStarColumn = 70;
 constexpr std::size_t kPrefixFieldLength = 5;
 constexpr std::size_t kPrefixLength = 6;
-
-enum CharKind : unsigned char { kDrop, kKeep, kComma, kSemicolon, kOpenBracket, kCloseBracket };
-
-constexpr std::array<CharKind, 256> MakeCharKinds() {
-  std::array<CharKind, 256> kinds{};
-  for (int c = '0'; c <= '9'; ++c) kinds[c] = kKeep;
-  for (int c = 'A'; c <= 'Z'; ++c) kinds[c] = kKeep;
-  kinds['/'] = kKeep;
-  kinds[','] = kComma;
-  kinds[';'] = kSemicolon;
-  kinds['('] = kOpenBracket;
-  kinds['['] = kOpenBracket;
-  kinds[')'] = kCloseBracket;
-  kinds[']'] = kCloseBracket;
-  return kinds;
-}
-
-constexpr std::array<CharKind, 256> kCharKinds = MakeCharKinds();
 
 bool IsStarred(CountryLine line) {
   return line.size() >= kStarColumn && line[kStarColumn - 1] == '*';
@@ -53,11 +37,57 @@ void TakeHeaderLine(CountryLine header) {
   Entry.Prefix = NormalizePrefix(header.substr(field, kPrefixFieldLength));
 }
 
+constexpr std::array<std::uint8_t, 256> MakeBitCounts() {
+  std::array<std::uint8_t, 256> counts{};
+  for (std::size_t i = 1; i < counts.size(); ++i) counts[i] = counts[i / 2] + (i & 1);
+  return counts;
+}
+
+constexpr std::array<std::uint8_t, 256> kBitCounts = MakeBitCounts();
+
+// The processor's popcount instruction is not in the x86-64 baseline.
+std::uint32_t BitCount(std::uint32_t chunk_mask) {
+  return kBitCounts[chunk_mask & 0xFF] + kBitCounts[(chunk_mask >> 8) & 0xFF];
+}
+
+// The bytes of the chunk from `from` on that lie inside brackets, where
+// the latest bracket before them opened; `in_bracket` carries the state
+// from chunk to chunk.
+std::uint32_t InsideBrackets(const ChunkClasses& classes, unsigned from, bool& in_bracket) {
+  std::uint32_t inside = 0;
+  unsigned start = from;
+  for (std::uint32_t brackets = classes.Brackets >> from << from; brackets != 0;
+       brackets &= brackets - 1) {
+    const auto at = static_cast<unsigned>(std::countr_zero(brackets));
+    if (in_bracket) inside |= (std::uint32_t{1} << at) - (std::uint32_t{1} << start);
+    in_bracket = (classes.Openers >> at) & 1;
+    start = at;
+  }
+  if (in_bracket) inside |= (std::uint32_t{1} << kChunkSize) - (std::uint32_t{1} << start);
+  return inside;
+}
+
+// Copies the runs of written bytes of a converted chunk to `out`. Each
+// run is moved as a whole chunk and `out` only advances by its length,
+// so up to 16 bytes past the end are scratch.
+char* WriteRuns(const char* converted, std::uint32_t written, char* out) {
+  while (written != 0) {
+    const auto start = static_cast<unsigned>(std::countr_zero(written));
+    const std::uint32_t after_run = written + (written & (0 - written));
+    const auto end = static_cast<unsigned>(std::countr_zero(after_run));
+    std::memcpy(out, converted + start, kChunkSize);
+    out += end - start;
+    written &= after_run;
+  }
+  return out;
+}
+
 void WritePrefixLine(CountryLine line) {
-  // A line can only shrink, apart from the prefix field and the line end.
-  char* out = Reserve(kMaxLineLength + 16);
+  // A line can only shrink, apart from the prefix field, the line end and
+  // the scratch bytes that WriteRuns may write past its end.
+  char* out = Reserve(kMaxLineLength + 16 + kChunkSize);
   out = BeginPrefixLine(out);
-  for (char c : line) out = EmitPrefixChar(c, out);
+  out = EmitPrefixChars(line, out);
   *out++ = '\r';
   *out++ = '\n';
   Commit(out);
@@ -93,28 +123,50 @@ char* BeginPrefixLine(char* out) {
 }
 
 char* EmitPrefixChar(char c, char* out) {
-  switch (kCharKinds[static_cast<unsigned char>(c)]) {
-    case kKeep:
-      *out = c;
-      return Entry.InBracket ? out : out + 1;
-    case kComma:
-      if (Entry.InBracket) return out;
-      ++PrefixCount;
-      *out = ',';
-      return out + 1;
-    case kSemicolon:
-      ++PrefixCount;
-      *out = ',';
-      return out + 1;
-    case kOpenBracket:
-      Entry.InBracket = true;
-      return out;
-    case kCloseBracket:
-      Entry.InBracket = false;
-      return out;
-    case kDrop:
-      return out;
+  using namespace prefix_chunk;
+  const std::uint8_t kinds = kClassTable[static_cast<unsigned char>(c)];
+  if (kinds & kBracket) {
+    Entry.InBracket = (kinds & kOpener) != 0;
+    return out;
   }
+  if (kinds & kSemicolon) {
+    ++PrefixCount;
+    *out = ',';
+    return out + 1;
+  }
+  if (!(kinds & kKept) || Entry.InBracket) return out;
+  if (kinds & kSeparator) ++PrefixCount;
+  *out = c;
+  return out + 1;
+}
+
+// The last chunk overlaps the one before it and skips the bytes already
+// done, so a line is never copied or padded; lines shorter than one chunk
+// go byte by byte.
+char* EmitPrefixChars(CountryLine line, char* out) {
+  if (line.size() < kChunkSize) {
+    for (char c : line) out = EmitPrefixChar(c, out);
+    return out;
+  }
+  bool in_bracket = Entry.InBracket;
+  std::uint64_t count = 0;
+  char converted[2 * kChunkSize];
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const std::size_t at = std::min(done, line.size() - kChunkSize);
+    const auto from = static_cast<unsigned>(done - at);
+    const ChunkClasses classes = ClassifyChunk(line.data() + at, converted);
+    std::uint32_t kept = classes.Kept;
+    if (in_bracket || classes.Brackets >> from != 0) {
+      kept &= ~InsideBrackets(classes, from, in_bracket);
+    }
+    const std::uint32_t written = (kept | classes.Semicolons) >> from << from;
+    count += BitCount(written & classes.Separators);
+    out = WriteRuns(converted, written, out);
+    done = at + kChunkSize;
+  }
+  Entry.InBracket = in_bracket;
+  PrefixCount += count;
   return out;
 }
 

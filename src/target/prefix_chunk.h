@@ -1,0 +1,104 @@
+// Sorts 16 bytes of a prefix line at once into the kinds of character
+// that the conversion treats apart, as bit masks (bit i for byte i), so a
+// line is converted a chunk at a time instead of a byte at a time.
+//
+// SSE2 is part of every x86-64 processor and both GCC and MinGW define
+// __SSE2__ there; anywhere else the portable loop does the same work.
+#ifndef CTYCONV_TARGET_PREFIX_CHUNK_H_
+#define CTYCONV_TARGET_PREFIX_CHUNK_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+constexpr std::size_t kChunkSize = 16;
+
+struct ChunkClasses {
+  std::uint32_t Kept;        // digits, capitals, "/" and ","
+  std::uint32_t Separators;  // "," and ";"
+  std::uint32_t Semicolons;
+  std::uint32_t Brackets;  // "(", "[", ")" and "]"
+  std::uint32_t Openers;   // "(" and "["
+};
+
+namespace prefix_chunk {
+
+enum : std::uint8_t { kKept = 1, kSeparator = 2, kSemicolon = 4, kBracket = 8, kOpener = 16 };
+
+constexpr std::array<std::uint8_t, 256> MakeClassTable() {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = '0'; c <= '9'; ++c) table[c] = kKept;
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = kKept;
+  table['/'] = kKept;
+  table[','] = kKept | kSeparator;
+  table[';'] = kSeparator | kSemicolon;
+  table['('] = kBracket | kOpener;
+  table['['] = kBracket | kOpener;
+  table[')'] = kBracket;
+  table[']'] = kBracket;
+  return table;
+}
+
+inline constexpr std::array<std::uint8_t, 256> kClassTable = MakeClassTable();
+
+#if defined(__SSE2__)
+// 0xFF in each byte that lies in [low, high]: the unsigned range test
+// done with the signed compare that SSE2 has.
+inline __m128i InRange(__m128i bytes, char low, char high) {
+  const auto bias = static_cast<char>(0x80 - low);
+  const auto limit = static_cast<char>(0x80 + (high - low + 1));
+  return _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(bias)), _mm_set1_epi8(limit));
+}
+
+inline __m128i Equal(__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); }
+
+inline std::uint32_t Mask(__m128i bytes) {
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(bytes));
+}
+#endif
+
+}  // namespace prefix_chunk
+
+// The byte-by-byte reference that the SSE2 path is tested against.
+inline ChunkClasses ClassifyChunkPortable(const char* in, char* converted) {
+  using namespace prefix_chunk;
+  ChunkClasses classes{};
+  for (std::size_t i = 0; i < kChunkSize; ++i) {
+    const std::uint8_t kinds = kClassTable[static_cast<unsigned char>(in[i])];
+    const auto bit = std::uint32_t{1} << i;
+    if (kinds & kKept) classes.Kept |= bit;
+    if (kinds & kSeparator) classes.Separators |= bit;
+    if (kinds & kSemicolon) classes.Semicolons |= bit;
+    if (kinds & kBracket) classes.Brackets |= bit;
+    if (kinds & kOpener) classes.Openers |= bit;
+    converted[i] = (kinds & kSemicolon) ? ',' : in[i];
+  }
+  return classes;
+}
+
+// Classifies the 16 bytes at `in` and copies them to `converted` with
+// every ";" turned into ",", as the target writes it.
+inline ChunkClasses ClassifyChunk(const char* in, char* converted) {
+#if defined(__SSE2__)
+  using namespace prefix_chunk;
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i commas = Equal(bytes, ',');
+  const __m128i semicolons = Equal(bytes, ';');
+  const __m128i kept =
+      _mm_or_si128(_mm_or_si128(InRange(bytes, '/', '9'), InRange(bytes, 'A', 'Z')), commas);
+  const __m128i openers = _mm_or_si128(Equal(bytes, '('), Equal(bytes, '['));
+  const __m128i closers = _mm_or_si128(Equal(bytes, ')'), Equal(bytes, ']'));
+  const __m128i turned = _mm_sub_epi8(bytes, _mm_and_si128(semicolons, _mm_set1_epi8(';' - ',')));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(converted), turned);
+  return {Mask(kept), Mask(_mm_or_si128(commas, semicolons)), Mask(semicolons),
+          Mask(_mm_or_si128(openers, closers)), Mask(openers)};
+#else
+  return ClassifyChunkPortable(in, converted);
+#endif
+}
+
+#endif  // CTYCONV_TARGET_PREFIX_CHUNK_H_
