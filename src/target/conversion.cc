@@ -95,9 +95,13 @@ void WritePrefixLine(CountryLine line) {
 
 }  // namespace
 
+// RemoveChar twice, done in place: it runs once for every header line.
 std::string NormalizePrefix(std::string_view field) {
-  std::string prefix = RemoveChar(RemoveChar(field, ' '), ':');
-  prefix.resize(kPrefixLength, ' ');
+  std::string prefix(kPrefixLength, ' ');
+  std::size_t length = 0;
+  for (char c : field) {
+    if (c != ' ' && c != ':' && length < kPrefixLength) prefix[length++] = c;
+  }
   return prefix;
 }
 
