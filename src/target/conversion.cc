@@ -37,23 +37,22 @@ void TakeHeaderLine(CountryLine header) {
   Entry.Prefix = NormalizePrefix(header.substr(field, kPrefixFieldLength));
 }
 
-constexpr std::array<std::uint8_t, 256> MakeBitCounts() {
-  std::array<std::uint8_t, 256> counts{};
+using BitCounts = std::array<std::uint8_t, std::size_t{1} << kChunkSize>;
+
+constexpr BitCounts MakeBitCounts() {
+  BitCounts counts{};
   for (std::size_t i = 1; i < counts.size(); ++i) counts[i] = counts[i / 2] + (i & 1);
   return counts;
 }
 
-constexpr std::array<std::uint8_t, 256> kBitCounts = MakeBitCounts();
-
-// The processor's popcount instruction is not in the x86-64 baseline.
-std::uint32_t BitCount(std::uint32_t chunk_mask) {
-  return kBitCounts[chunk_mask & 0xFF] + kBitCounts[(chunk_mask >> 8) & 0xFF];
-}
+// The processor's popcount instruction is not in the x86-64 baseline; a
+// table for every chunk mask is one load.
+constexpr BitCounts kBitCounts = MakeBitCounts();
 
 // The bytes of the chunk from `from` on that lie inside brackets, where
 // the latest bracket before them opened; `in_bracket` carries the state
 // from chunk to chunk.
-std::uint32_t InsideBrackets(const ChunkClasses& classes, unsigned from, bool& in_bracket) {
+std::uint32_t InsideBrackets(const SpecialClasses& classes, unsigned from, bool& in_bracket) {
   std::uint32_t inside = 0;
   unsigned start = from;
   for (std::uint32_t brackets = classes.Brackets >> from << from; brackets != 0;
@@ -67,19 +66,43 @@ std::uint32_t InsideBrackets(const ChunkClasses& classes, unsigned from, bool& i
   return inside;
 }
 
-// Copies the runs of written bytes of a converted chunk to `out`. Each
-// run is moved as a whole chunk and `out` only advances by its length,
-// so up to 16 bytes past the end are scratch.
-char* WriteRuns(const char* converted, std::uint32_t written, char* out) {
+// Copies the runs of written bytes of a chunk to `out`. Each run is moved
+// as a whole chunk and `out` only advances by its length, so up to 16
+// bytes past the end are scratch.
+char* WriteRuns(const char* chunk, std::uint32_t written, char* out) {
   while (written != 0) {
     const auto start = static_cast<unsigned>(std::countr_zero(written));
     const std::uint32_t after_run = written + (written & (0 - written));
     const auto end = static_cast<unsigned>(std::countr_zero(after_run));
-    std::memcpy(out, converted + start, kChunkSize);
+    std::memcpy(out, chunk + start, kChunkSize);
     out += end - start;
     written &= after_run;
   }
   return out;
+}
+
+// Converts the bytes of the chunk at `in` from `from` on. Most chunks hold
+// neither a bracket nor a ";" and take the short way.
+inline char* ConvertChunk(const char* in, unsigned from, bool& in_bracket, std::uint64_t& count,
+                          char* out) {
+  // Runs are copied from a copy, as they may reach past the line's end.
+  char chunk[2 * kChunkSize];
+  std::memcpy(chunk, in, kChunkSize);
+  const ChunkClasses classes = ClassifyChunk(in);
+  std::uint32_t written = classes.Kept >> from << from;
+  std::uint32_t commas = classes.Commas >> from << from;
+  if (in_bracket || classes.Specials >> from != 0) {
+    const SpecialClasses specials = ClassifySpecials(in);
+    const std::uint32_t inside = InsideBrackets(specials, from, in_bracket);
+    const std::uint32_t semicolons = specials.Semicolons >> from << from;
+    for (std::uint32_t rest = semicolons; rest != 0; rest &= rest - 1) {
+      chunk[std::countr_zero(rest)] = ',';
+    }
+    commas = (commas & ~inside) | semicolons;
+    written = (written & ~inside) | semicolons;
+  }
+  count += kBitCounts[commas];
+  return WriteRuns(chunk, written, out);
 }
 
 void WritePrefixLine(CountryLine line) {
@@ -139,14 +162,14 @@ char* EmitPrefixChar(char c, char* out) {
     return out + 1;
   }
   if (!(kinds & kKept) || Entry.InBracket) return out;
-  if (kinds & kSeparator) ++PrefixCount;
+  if (kinds & kComma) ++PrefixCount;
   *out = c;
   return out + 1;
 }
 
-// The last chunk overlaps the one before it and skips the bytes already
-// done, so a line is never copied or padded; lines shorter than one chunk
-// go byte by byte.
+// Whole chunks first; the last chunk overlaps the one before it and skips
+// the bytes already done, so a line is never padded. Lines shorter than
+// one chunk go byte by byte.
 char* EmitPrefixChars(CountryLine line, char* out) {
   if (line.size() < kChunkSize) {
     for (char c : line) out = EmitPrefixChar(c, out);
@@ -154,20 +177,14 @@ char* EmitPrefixChars(CountryLine line, char* out) {
   }
   bool in_bracket = Entry.InBracket;
   std::uint64_t count = 0;
-  char converted[2 * kChunkSize];
-  std::size_t done = 0;
-  while (done < line.size()) {
-    const std::size_t at = std::min(done, line.size() - kChunkSize);
-    const auto from = static_cast<unsigned>(done - at);
-    const ChunkClasses classes = ClassifyChunk(line.data() + at, converted);
-    std::uint32_t kept = classes.Kept;
-    if (in_bracket || classes.Brackets >> from != 0) {
-      kept &= ~InsideBrackets(classes, from, in_bracket);
-    }
-    const std::uint32_t written = (kept | classes.Semicolons) >> from << from;
-    count += BitCount(written & classes.Separators);
-    out = WriteRuns(converted, written, out);
-    done = at + kChunkSize;
+  std::size_t at = 0;
+  for (; at + kChunkSize <= line.size(); at += kChunkSize) {
+    out = ConvertChunk(line.data() + at, 0, in_bracket, count, out);
+  }
+  if (at < line.size()) {
+    const std::size_t last = line.size() - kChunkSize;
+    out =
+        ConvertChunk(line.data() + last, static_cast<unsigned>(at - last), in_bracket, count, out);
   }
   Entry.InBracket = in_bracket;
   PrefixCount += count;

@@ -17,9 +17,15 @@
 
 constexpr std::size_t kChunkSize = 16;
 
+// What every chunk needs.
 struct ChunkClasses {
-  std::uint32_t Kept;        // digits, capitals, "/" and ","
-  std::uint32_t Separators;  // "," and ";"
+  std::uint32_t Kept;  // digits, capitals, "/" and ","
+  std::uint32_t Commas;
+  std::uint32_t Specials;  // ";" and the brackets, which need more work
+};
+
+// What a chunk with specials, or inside a bracket, needs as well.
+struct SpecialClasses {
   std::uint32_t Semicolons;
   std::uint32_t Brackets;  // "(", "[", ")" and "]"
   std::uint32_t Openers;   // "(" and "["
@@ -27,15 +33,15 @@ struct ChunkClasses {
 
 namespace prefix_chunk {
 
-enum : std::uint8_t { kKept = 1, kSeparator = 2, kSemicolon = 4, kBracket = 8, kOpener = 16 };
+enum : std::uint8_t { kKept = 1, kComma = 2, kSemicolon = 4, kBracket = 8, kOpener = 16 };
 
 constexpr std::array<std::uint8_t, 256> MakeClassTable() {
   std::array<std::uint8_t, 256> table{};
   for (int c = '0'; c <= '9'; ++c) table[c] = kKept;
   for (int c = 'A'; c <= 'Z'; ++c) table[c] = kKept;
   table['/'] = kKept;
-  table[','] = kKept | kSeparator;
-  table[';'] = kSeparator | kSemicolon;
+  table[','] = kKept | kComma;
+  table[';'] = kSemicolon;
   table['('] = kBracket | kOpener;
   table['['] = kBracket | kOpener;
   table[')'] = kBracket;
@@ -44,6 +50,15 @@ constexpr std::array<std::uint8_t, 256> MakeClassTable() {
 }
 
 inline constexpr std::array<std::uint8_t, 256> kClassTable = MakeClassTable();
+
+// Bit i set where byte i of the chunk has one of the `kinds`.
+inline std::uint32_t PortableMask(const char* in, std::uint8_t kinds) {
+  std::uint32_t mask = 0;
+  for (std::size_t i = 0; i < kChunkSize; ++i) {
+    if (kClassTable[static_cast<unsigned char>(in[i])] & kinds) mask |= std::uint32_t{1} << i;
+  }
+  return mask;
+}
 
 #if defined(__SSE2__)
 // 0xFF in each byte that lies in [low, high]: the unsigned range test
@@ -59,45 +74,53 @@ inline __m128i Equal(__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_s
 inline std::uint32_t Mask(__m128i bytes) {
   return static_cast<std::uint32_t>(_mm_movemask_epi8(bytes));
 }
+
+inline __m128i Load(const char* in) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+}
 #endif
 
 }  // namespace prefix_chunk
 
-// The byte-by-byte reference that the SSE2 path is tested against.
-inline ChunkClasses ClassifyChunkPortable(const char* in, char* converted) {
+// The byte-by-byte references that the SSE2 paths are tested against.
+inline ChunkClasses ClassifyChunkPortable(const char* in) {
   using namespace prefix_chunk;
-  ChunkClasses classes{};
-  for (std::size_t i = 0; i < kChunkSize; ++i) {
-    const std::uint8_t kinds = kClassTable[static_cast<unsigned char>(in[i])];
-    const auto bit = std::uint32_t{1} << i;
-    if (kinds & kKept) classes.Kept |= bit;
-    if (kinds & kSeparator) classes.Separators |= bit;
-    if (kinds & kSemicolon) classes.Semicolons |= bit;
-    if (kinds & kBracket) classes.Brackets |= bit;
-    if (kinds & kOpener) classes.Openers |= bit;
-    converted[i] = (kinds & kSemicolon) ? ',' : in[i];
-  }
-  return classes;
+  return {PortableMask(in, kKept), PortableMask(in, kComma),
+          PortableMask(in, kSemicolon | kBracket)};
 }
 
-// Classifies the 16 bytes at `in` and copies them to `converted` with
-// every ";" turned into ",", as the target writes it.
-inline ChunkClasses ClassifyChunk(const char* in, char* converted) {
+inline SpecialClasses ClassifySpecialsPortable(const char* in) {
+  using namespace prefix_chunk;
+  return {PortableMask(in, kSemicolon), PortableMask(in, kBracket), PortableMask(in, kOpener)};
+}
+
+// Classifies the 16 bytes at `in`.
+inline ChunkClasses ClassifyChunk(const char* in) {
 #if defined(__SSE2__)
   using namespace prefix_chunk;
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i bytes = Load(in);
   const __m128i commas = Equal(bytes, ',');
-  const __m128i semicolons = Equal(bytes, ';');
   const __m128i kept =
       _mm_or_si128(_mm_or_si128(InRange(bytes, '/', '9'), InRange(bytes, 'A', 'Z')), commas);
+  const __m128i specials =
+      _mm_or_si128(_mm_or_si128(_mm_or_si128(Equal(bytes, '('), Equal(bytes, ')')),
+                                _mm_or_si128(Equal(bytes, '['), Equal(bytes, ']'))),
+                   Equal(bytes, ';'));
+  return {Mask(kept), Mask(commas), Mask(specials)};
+#else
+  return ClassifyChunkPortable(in);
+#endif
+}
+
+inline SpecialClasses ClassifySpecials(const char* in) {
+#if defined(__SSE2__)
+  using namespace prefix_chunk;
+  const __m128i bytes = Load(in);
   const __m128i openers = _mm_or_si128(Equal(bytes, '('), Equal(bytes, '['));
   const __m128i closers = _mm_or_si128(Equal(bytes, ')'), Equal(bytes, ']'));
-  const __m128i turned = _mm_sub_epi8(bytes, _mm_and_si128(semicolons, _mm_set1_epi8(';' - ',')));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(converted), turned);
-  return {Mask(kept), Mask(_mm_or_si128(commas, semicolons)), Mask(semicolons),
-          Mask(_mm_or_si128(openers, closers)), Mask(openers)};
+  return {Mask(Equal(bytes, ';')), Mask(_mm_or_si128(openers, closers)), Mask(openers)};
 #else
-  return ClassifyChunkPortable(in, converted);
+  return ClassifySpecialsPortable(in);
 #endif
 }
 

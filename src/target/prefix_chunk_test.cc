@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -14,17 +15,17 @@ TEST(ClassifyChunk, AgreesWithThePortableLoopOnEveryByte) {
       char in[kChunkSize];
       std::memcpy(in, "DA,(1)[2];=x Y9/", kChunkSize);
       in[at] = static_cast<char>(value);
-      char fast[kChunkSize];
-      char portable[kChunkSize];
-      const ChunkClasses got = ClassifyChunk(in, fast);
-      const ChunkClasses want = ClassifyChunkPortable(in, portable);
+      const ChunkClasses got = ClassifyChunk(in);
+      const ChunkClasses want = ClassifyChunkPortable(in);
+      const SpecialClasses got_specials = ClassifySpecials(in);
+      const SpecialClasses want_specials = ClassifySpecialsPortable(in);
       const std::string where = "byte " + std::to_string(value) + " at " + std::to_string(at);
       EXPECT_EQ(got.Kept, want.Kept) << where;
-      EXPECT_EQ(got.Separators, want.Separators) << where;
-      EXPECT_EQ(got.Semicolons, want.Semicolons) << where;
-      EXPECT_EQ(got.Brackets, want.Brackets) << where;
-      EXPECT_EQ(got.Openers, want.Openers) << where;
-      EXPECT_EQ(std::string(fast, kChunkSize), std::string(portable, kChunkSize)) << where;
+      EXPECT_EQ(got.Commas, want.Commas) << where;
+      EXPECT_EQ(got.Specials, want.Specials) << where;
+      EXPECT_EQ(got_specials.Semicolons, want_specials.Semicolons) << where;
+      EXPECT_EQ(got_specials.Brackets, want_specials.Brackets) << where;
+      EXPECT_EQ(got_specials.Openers, want_specials.Openers) << where;
     }
   }
 }
