@@ -103,6 +103,27 @@ void PassLineEnd(std::size_t cr) {
   }
 }
 
+// The line from `start` runs on into the next blocks: keeps its head and
+// drops the rest without ever holding more than one line's worth. Kept out
+// of line so that the common case stays a short function.
+[[gnu::cold, gnu::noinline]] CountryLine ReadLineAcrossBlocks(std::size_t start) {
+  std::size_t kept = std::min(Limit - start, kMaxLineLength);
+  std::memcpy(Spill, Block + start, kept);
+  Position = Limit;
+  while (Refill()) {
+    const std::size_t piece = FindCr(0);
+    const std::size_t take = std::min(piece, kMaxLineLength - kept);
+    std::memcpy(Spill + kept, Block, take);
+    kept += take;
+    if (piece < Limit) {
+      PassLineEnd(piece);
+      break;
+    }
+    Position = Limit;
+  }
+  return {Spill, kept};
+}
+
 }  // namespace
 
 void OpenCountryFile() {
@@ -123,27 +144,9 @@ CountryLine ReadCountryLine() {
   HasData();
   const std::size_t start = Position;
   const std::size_t cr = FindCr(start);
-  if (cr < Limit) {
-    PassLineEnd(cr);
-    return {Block + start, std::min(cr - start, kMaxLineLength)};
-  }
-  // The line runs on into the next blocks: keep its head, drop the rest
-  // without ever holding more than one line's worth.
-  std::size_t kept = std::min(Limit - start, kMaxLineLength);
-  std::memcpy(Spill, Block + start, kept);
-  Position = Limit;
-  while (Refill()) {
-    const std::size_t piece = FindCr(0);
-    const std::size_t take = std::min(piece, kMaxLineLength - kept);
-    std::memcpy(Spill + kept, Block, take);
-    kept += take;
-    if (piece < Limit) {
-      PassLineEnd(piece);
-      break;
-    }
-    Position = Limit;
-  }
-  return {Spill, kept};
+  if (cr == Limit) return ReadLineAcrossBlocks(start);
+  PassLineEnd(cr);
+  return {Block + start, std::min(cr - start, kMaxLineLength)};
 }
 
 CalendarDate CountryFileDate() { return FileDate(Input); }

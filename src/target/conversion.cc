@@ -138,12 +138,21 @@ bool IsFixedCountry(std::string_view prefix) {
   return false;
 }
 
+// The sizes are almost always 1 and 6; copies of a size known here are
+// single moves instead of library calls.
+char* CopyText(const std::string& text, std::size_t usual_size, char* out) {
+  if (text.size() == usual_size) {
+    std::memcpy(out, text.data(), usual_size);
+  } else {
+    std::memcpy(out, text.data(), text.size());
+  }
+  return out + text.size();
+}
+
 char* BeginPrefixLine(char* out) {
-  std::memcpy(out, Entry.Points.data(), Entry.Points.size());
-  out += Entry.Points.size();
+  out = CopyText(Entry.Points, 1, out);
   *out++ = ' ';
-  std::memcpy(out, Entry.Prefix.data(), Entry.Prefix.size());
-  out += Entry.Prefix.size();
+  out = CopyText(Entry.Prefix, kPrefixLength, out);
   *out++ = ',';
   Entry.InBracket = false;
   return out;

@@ -21,7 +21,10 @@ constexpr std::size_t kChunkSize = 16;
 struct ChunkClasses {
   std::uint32_t Kept;  // digits, capitals, "/" and ","
   std::uint32_t Commas;
-  std::uint32_t Specials;  // ";" and the brackets, which need more work
+  // anything but those, blanks and "=": ";" and the brackets, which need
+  // more work, and rare others, which need none but cost less to send the
+  // same way than to tell apart
+  std::uint32_t Specials;
 };
 
 // What a chunk with specials, or inside a bracket, needs as well.
@@ -33,7 +36,15 @@ struct SpecialClasses {
 
 namespace prefix_chunk {
 
-enum : std::uint8_t { kKept = 1, kComma = 2, kSemicolon = 4, kBracket = 8, kOpener = 16 };
+// kQuiet: dropped and common, the blanks and the "=" of exact calls.
+enum : std::uint8_t {
+  kKept = 1,
+  kComma = 2,
+  kSemicolon = 4,
+  kBracket = 8,
+  kOpener = 16,
+  kQuiet = 32
+};
 
 constexpr std::array<std::uint8_t, 256> MakeClassTable() {
   std::array<std::uint8_t, 256> table{};
@@ -46,6 +57,8 @@ constexpr std::array<std::uint8_t, 256> MakeClassTable() {
   table['['] = kBracket | kOpener;
   table[')'] = kBracket;
   table[']'] = kBracket;
+  table[' '] = kQuiet;
+  table['='] = kQuiet;
   return table;
 }
 
@@ -86,7 +99,7 @@ inline __m128i Load(const char* in) {
 inline ChunkClasses ClassifyChunkPortable(const char* in) {
   using namespace prefix_chunk;
   return {PortableMask(in, kKept), PortableMask(in, kComma),
-          PortableMask(in, kSemicolon | kBracket)};
+          PortableMask(in, kKept | kQuiet) ^ 0xFFFF};
 }
 
 inline SpecialClasses ClassifySpecialsPortable(const char* in) {
@@ -102,11 +115,8 @@ inline ChunkClasses ClassifyChunk(const char* in) {
   const __m128i commas = Equal(bytes, ',');
   const __m128i kept =
       _mm_or_si128(_mm_or_si128(InRange(bytes, '/', '9'), InRange(bytes, 'A', 'Z')), commas);
-  const __m128i specials =
-      _mm_or_si128(_mm_or_si128(_mm_or_si128(Equal(bytes, '('), Equal(bytes, ')')),
-                                _mm_or_si128(Equal(bytes, '['), Equal(bytes, ']'))),
-                   Equal(bytes, ';'));
-  return {Mask(kept), Mask(commas), Mask(specials)};
+  const __m128i usual = _mm_or_si128(_mm_or_si128(Equal(bytes, ' '), Equal(bytes, '=')), kept);
+  return {Mask(kept), Mask(commas), Mask(usual) ^ 0xFFFF};
 #else
   return ClassifyChunkPortable(in);
 #endif
