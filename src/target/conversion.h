@@ -32,6 +32,10 @@ char* BeginPrefixLine(char* out);
 // Writes `c` at `out`, turned or dropped, and gives the end.
 char* EmitPrefixChar(char c, char* out);
 
+// EmitPrefixChar for every character of `line`, 16 at a time; may write
+// scratch bytes up to 16 past the end it gives.
+char* EmitPrefixChars(std::string_view line, char* out);
+
 // Converts the open country file, standing before its first line, to its
 // end.
 void ConvertEntries();

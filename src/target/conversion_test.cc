@@ -76,6 +76,78 @@ TEST(EmitPrefixChar, KeepsTurnsOrDrops) {
   }
 }
 
+// What EmitPrefixChars gives for `line`: the text, the count and whether
+// a bracket is left open, from a fresh entry state of `in_bracket`.
+struct Emitted {
+  std::string text;
+  std::uint64_t count;
+  bool in_bracket;
+  bool operator==(const Emitted&) const = default;
+};
+
+Emitted ByChunks(std::string_view line, bool in_bracket) {
+  char out[600];
+  Entry.InBracket = in_bracket;
+  PrefixCount = 0;
+  char* end = EmitPrefixChars(line, out);
+  return {{out, end}, PrefixCount, Entry.InBracket};
+}
+
+Emitted ByteByByte(std::string_view line, bool in_bracket) {
+  char out[600];
+  Entry.InBracket = in_bracket;
+  PrefixCount = 0;
+  char* end = out;
+  for (char c : line) end = EmitPrefixChar(c, end);
+  return {{out, end}, PrefixCount, Entry.InBracket};
+}
+
+// Chunk edges are where a 16-byte converter goes wrong: brackets and
+// separators on either side of them, and the last chunk, which overlaps
+// the one before it.
+TEST(EmitPrefixChars, SameAsByteByByte) {
+  const std::string runs = "    DA,DB,DC,DD,DE,DF,DG,DH,DI,DJ,DK,DL,DM,DN,DO,DP,DQ,DR,Y2,Y3,Y4,Y5,";
+  const struct {
+    const char* name;
+    std::string line;
+  } rows[] = {
+      {"shorter than a chunk", "    Y8,Y9;"},
+      {"exactly one chunk", "    AB,CD,EF,GH;"},
+      {"one byte over a chunk", "    AB,CD,EF,GH,I;"},
+      {"two chunks and one", runs.substr(0, 33)},
+      {"plain long line", runs},
+      {"bracket opened in one chunk, closed in the next", "    UA9,RA9,UA0(1719)[30],RA0;"},
+      {"bracket open across three chunks", "    A(" + std::string(40, '1') + ")B,C;"},
+      {"bracket left open to the end", "    UA9,RA9,UA0(17,RA0,RA1,RA2,RA3"},
+      {"semicolon inside brackets in the overlap", "    UA9,RA9,RA0,(17,XX;YY;ZZ,Q)"},
+      {"bracket closed just before the overlap", "    UA9,RA9,RA(1)0,RA1;"},
+      {"mixed brackets", "    A(1],B[2),C(3(4)5),D;;,,"},
+      {"exact calls and lower case", "    =W1AW,=K1TTT(5),=VP8/h,=DL0abc[28],=OH0Z;"},
+      {"longest line", std::string(255, ',')},
+      {"all drops", std::string(40, ' ')},
+  };
+  for (const auto& row : rows) {
+    for (bool in_bracket : {false, true}) {
+      EXPECT_EQ(ByChunks(row.line, in_bracket), ByteByByte(row.line, in_bracket))
+          << row.name << (in_bracket ? ", starting in a bracket" : "");
+    }
+  }
+}
+
+TEST(EmitPrefixChars, SameAsByteByByteOnRandomLines) {
+  const std::string alphabet = "AZ09/,;()[] =a.\0";
+  std::uint32_t random = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    random = random * 1103515245 + 12345;
+    std::string line(random >> 24, ' ');
+    for (char& c : line) {
+      random = random * 1103515245 + 12345;
+      c = alphabet[(random >> 16) % alphabet.size()];
+    }
+    ASSERT_EQ(ByChunks(line, false), ByteByByte(line, false)) << "'" << line << "'";
+  }
+}
+
 TEST(BeginPrefixLine, ClosesABracketLeftOpen) {
   char out[32];
   Entry = EntryState{"1", "DL    "};

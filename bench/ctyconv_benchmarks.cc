@@ -1,0 +1,68 @@
+// Throughput of the two passes over a realistic country file that sits in
+// the page cache, in bytes per second of input.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "country_file_generator.h"
+#include "countryfile/format_check.h"
+#include "countryfile/reader.h"
+#include "target/conversion.h"
+#include "target/target_file.h"
+
+namespace {
+
+// Gives the size of the CTY.DAT it writes into the current folder.
+std::int64_t WriteCountryFile(std::int64_t bytes) {
+  std::string text;
+  AppendCountryFile(text, static_cast<std::uint64_t>(bytes));
+  std::ofstream("CTY.DAT", std::ios::binary)
+      .write(text.data(), static_cast<std::streamsize>(text.size()));
+  CountryFileName = "CTY.DAT";
+  return static_cast<std::int64_t>(text.size());
+}
+
+void BM_CheckCountryFile(benchmark::State& state) {
+  const std::int64_t size = WriteCountryFile(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(CheckCountryFile());
+  }
+  state.SetBytesProcessed(state.iterations() * size);
+}
+
+void BM_ConvertEntries(benchmark::State& state) {
+  const std::int64_t size = WriteCountryFile(state.range(0));
+  for (auto _ : state) {
+    Entry = EntryState{};
+    PrefixCount = 0;
+    OpenCountryFile();
+    CreateTargetFile();
+    ConvertEntries();
+    CloseTargetFile();
+    CloseCountryFile();
+  }
+  state.SetBytesProcessed(state.iterations() * size);
+}
+
+BENCHMARK(BM_CheckCountryFile)->Arg(300'000)->Arg(16 << 20);
+BENCHMARK(BM_ConvertEntries)->Arg(300'000)->Arg(16 << 20);
+
+}  // namespace
+
+// The passes work on fixed names in the current folder, so the run moves
+// into a scratch folder of its own and removes it afterwards.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  std::string folder = (std::filesystem::temp_directory_path() / "ctyconv-bench-XXXXXX").string();
+  if (mkdtemp(folder.data()) == nullptr) return 1;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(folder);
+  return 0;
+}
