@@ -33,13 +33,13 @@ FaultPlan ReadPlan() {
   FaultPlan plan;
   const char* text = std::getenv("CTYCONV_FAULT");
   char kind[16];
+  char call[24];
   char code[16];
-  if (text == nullptr || std::sscanf(text, "%15s %lu %15s", kind, &plan.Call, code) != 3) {
-    return plan;
-  }
+  if (text == nullptr || std::sscanf(text, "%15s %23s %15s", kind, call, code) != 3) return plan;
   plan.Kind = kind;
+  plan.Call = std::strtoul(call, nullptr, 10);
   plan.Short = std::strcmp(code, "short") == 0;
-  plan.Code = plan.Short ? 0 : std::atoi(code);
+  plan.Code = plan.Short ? 0 : static_cast<int>(std::strtol(code, nullptr, 10));
   return plan;
 }
 

@@ -11,6 +11,7 @@
 
 std::map<std::string, std::string> MemoryFiles;
 std::string MemoryConsole;
+std::size_t MemoryReadLimit = 0;
 
 namespace {
 
@@ -44,10 +45,10 @@ unsigned long RunInMemory() {
   }
 }
 
-std::string FindFile(const char* name) { return MemoryFiles.count(name) != 0 ? name : ""; }
+std::string FindFile(const char* name) { return MemoryFiles.contains(name) ? name : ""; }
 
 FileHandle OpenForReading(const char* name, const char* location) {
-  if (MemoryFiles.count(name) == 0) {
+  if (!MemoryFiles.contains(name)) {
     LastError = ENOENT;
     RunTimeError(LastErrorCode(), location);
   }
@@ -62,6 +63,7 @@ FileHandle CreateForWriting(const char* name, const char* /*location*/) {
 std::size_t ReadBlock(FileHandle file, char* buffer, std::size_t size, const char* /*location*/) {
   OpenFile& open = OpenFiles.at(static_cast<std::size_t>(file));
   const std::string& bytes = MemoryFiles[open.Name];
+  if (MemoryReadLimit > 0) size = std::min(size, MemoryReadLimit);
   const std::size_t got = std::min(size, bytes.size() - open.Position);
   std::memcpy(buffer, bytes.data() + open.Position, got);
   open.Position += got;

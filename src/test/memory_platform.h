@@ -4,6 +4,7 @@
 #ifndef CTYCONV_TEST_MEMORY_PLATFORM_H_
 #define CTYCONV_TEST_MEMORY_PLATFORM_H_
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -12,6 +13,10 @@ extern std::map<std::string, std::string> MemoryFiles;
 
 // Standard output and error as one text, in the order shown.
 extern std::string MemoryConsole;
+
+// When above 0, no read gives more bytes than this, as a pipe or a
+// network file system may do.
+extern std::size_t MemoryReadLimit;
 
 // Runs one conversion over MemoryFiles, from a cleared console, and gives
 // its exit status, also when a failure ends it. Every file is dated
