@@ -17,6 +17,8 @@
 #   errors    expected standard error (empty when absent)
 #   status    expected exit status (0 when absent)
 #   errors.win32, status.win32  the same for the Windows build, when it differs
+#   fsize     optional file-size limit of the run in KiB (ulimit -f), with
+#             SIGXFSZ ignored so that a write past it comes back short
 #   VEXA.NEW  expected target; when absent the target must be as it was
 # Every country file is dated 7 March 1996, noon UTC, and runs use TZ=UTC.
 set -u
@@ -59,7 +61,11 @@ for case in "$cases"/*/; do
   find "$work" -maxdepth 1 -type f -iname cty.dat -exec env TZ=UTC touch -d '1996-03-07 12:00' {} +
   args=()
   [[ -f "$case/args" ]] && read -r -a args < "$case/args"
-  (cd "$work" && TZ=UTC "$@" "${args[@]}" > "$out/console" 2> "$out/errors" < /dev/null)
+  (
+    cd "$work" || exit
+    if [[ -f "$case/fsize" ]]; then ulimit -f "$(cat "$case/fsize")" && trap '' XFSZ; fi
+    TZ=UTC "$@" "${args[@]}" > "$out/console" 2> "$out/errors" < /dev/null
+  )
   echo $? > "$out/status"
 
   ok=1
@@ -77,7 +83,7 @@ for case in "$cases"/*/; do
   fi
   if [[ -f "$case/VEXA.NEW" ]]; then same "$case/VEXA.NEW" "$work/VEXA.NEW" VEXA.NEW || ok=0
   elif [[ -f "$case/in/VEXA.NEW" ]]; then same "$case/in/VEXA.NEW" "$work/VEXA.NEW" "kept VEXA.NEW" || ok=0
-  elif [[ -e "$work/VEXA.NEW" && ! -d "$work/VEXA.NEW" ]]; then echo "  VEXA.NEW written"; ok=0; fi
+  elif [[ -f "$work/VEXA.NEW" && ! -L "$work/VEXA.NEW" ]]; then echo "  VEXA.NEW written"; ok=0; fi
   for input in "$case"/in/*; do
     [[ -f "$input" && $(basename "$input") != VEXA.NEW ]] && { same "$input" "$work/$(basename "$input")" "input $(basename "$input")" || ok=0; }
   done

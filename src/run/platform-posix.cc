@@ -12,6 +12,7 @@
 
 #include "run/failure.h"
 #include "run/platform.h"
+#include "run/system_calls.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ std::string FindFile(const char* name) {
 FileHandle OpenForReading(const char* name, const char* location) {
   int fd;
   do {
-    fd = open(name, O_RDONLY | O_CLOEXEC);
+    fd = OpenCall(name, O_RDONLY | O_CLOEXEC, 0);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) RunTimeError(LastErrorCode(), location);
   return fd;
@@ -53,7 +54,7 @@ FileHandle OpenForReading(const char* name, const char* location) {
 FileHandle CreateForWriting(const char* name, const char* location) {
   int fd;
   do {
-    fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = OpenCall(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) RunTimeError(LastErrorCode(), location);
   return fd;
@@ -62,7 +63,7 @@ FileHandle CreateForWriting(const char* name, const char* location) {
 std::size_t ReadBlock(FileHandle file, char* buffer, std::size_t size, const char* location) {
   ssize_t got;
   do {
-    got = read(static_cast<int>(file), buffer, size);
+    got = ReadCall(static_cast<int>(file), buffer, size);
   } while (got < 0 && errno == EINTR);
   if (got < 0) RunTimeError(LastErrorCode(), location);
   return static_cast<std::size_t>(got);
@@ -71,7 +72,7 @@ std::size_t ReadBlock(FileHandle file, char* buffer, std::size_t size, const cha
 void WriteBlock(FileHandle file, const char* data, std::size_t size, const char* location) {
   ssize_t put;
   do {
-    put = write(static_cast<int>(file), data, size);
+    put = WriteCall(static_cast<int>(file), data, size);
   } while (put < 0 && errno == EINTR);
   if (put < 0) RunTimeError(LastErrorCode(), location);
   if (static_cast<std::size_t>(put) != size) RunTimeError(kShortWrite, location);
@@ -79,13 +80,14 @@ void WriteBlock(FileHandle file, const char* data, std::size_t size, const char*
 
 void CloseFile(FileHandle file, const char* location) {
   // Retrying close after EINTR may close another file; report it instead.
-  if (close(static_cast<int>(file)) != 0) RunTimeError(LastErrorCode(), location);
+  if (CloseCall(static_cast<int>(file)) != 0) RunTimeError(LastErrorCode(), location);
 }
 
 CalendarDate FileDate(FileHandle file) {
   struct stat info {};
   std::tm local{};
-  if (fstat(static_cast<int>(file), &info) != 0 || localtime_r(&info.st_mtime, &local) == nullptr) {
+  if (FileStatusCall(static_cast<int>(file), &info) != 0 ||
+      localtime_r(&info.st_mtime, &local) == nullptr) {
     return {1980, 0, 0};
   }
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};

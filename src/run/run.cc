@@ -14,6 +14,9 @@ int RunConversion() {
   ClearConsole();
   ShowLine("Conversion of CTY.DAT (by CT QX7R) for LUMAlog");
   PrefixCount = 0;
+  // The conversion starts from an empty entry, also in a second run in
+  // one process.
+  Entry = EntryState{};
 
   CountryFileName = FindFile("CTY.DAT");
   if (CountryFileName.empty()) {

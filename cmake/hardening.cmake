@@ -1,0 +1,41 @@
+# Test-only builds that prove the failure handling and the reading of any
+# input: a fault-injecting POSIX layer and an in-memory one.
+
+# The in-memory platform: whole runs inside a test or the fuzzer.
+add_library(ctyconv_platform_memory STATIC src/test/memory_platform.cc)
+target_link_libraries(ctyconv_platform_memory PUBLIC ctyconv_core)
+
+if(CTYCONV_FUZZ)
+  add_executable(ctyconv_fuzzer src/run/run_fuzzer.cc)
+  target_link_libraries(ctyconv_fuzzer PRIVATE ctyconv_core ctyconv_platform_memory)
+  target_link_options(ctyconv_fuzzer PRIVATE -fsanitize=fuzzer)
+endif()
+
+if(NOT CTYCONV_TESTS)
+  return()
+endif()
+
+if(NOT WIN32)
+  # The product's POSIX layer over system calls that fail on demand.
+  add_library(ctyconv_platform_faults STATIC
+    src/run/platform-posix.cc src/run/system_calls-faults.cc)
+  target_link_libraries(ctyconv_platform_faults PUBLIC ctyconv_core)
+
+  add_executable(ctyconv_faulty src/run/main.cc)
+  target_link_libraries(ctyconv_faulty PRIVATE ctyconv_core ctyconv_platform_faults)
+
+  add_test(NAME fault_walk
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fault_walk.sh $<TARGET_FILE:ctyconv_faulty>)
+endif()
+
+# Counts past 16 bits without large files on disk.
+add_executable(ctyconv_run_tests src/run/run_test.cc)
+target_link_libraries(ctyconv_run_tests PRIVATE
+  ctyconv_core ctyconv_platform_memory GTest::gtest_main)
+gtest_discover_tests(ctyconv_run_tests)
+
+# The fuzzer's properties over its seed corpus, in every build.
+add_executable(ctyconv_fuzz_replay src/run/run_fuzzer.cc src/test/fuzz_replay.cc)
+target_link_libraries(ctyconv_fuzz_replay PRIVATE ctyconv_core ctyconv_platform_memory)
+add_test(NAME fuzz_corpus_replay
+  COMMAND ctyconv_fuzz_replay ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus)

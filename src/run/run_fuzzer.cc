@@ -1,0 +1,151 @@
+// libFuzzer entry: any bytes as "CTY.DAT", one whole run in memory, and
+// the properties that must hold for every input. A broken property aborts,
+// so the fuzzer keeps the input that shows it.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "test/memory_platform.h"
+
+namespace {
+
+constexpr std::string_view kOldTarget = "old target\r\n";
+constexpr std::string_view kBanner = "Conversion of CTY.DAT (by CT QX7R) for LUMAlog\n";
+constexpr std::string_view kRejected =
+    "Format of CTY.DAT unknown.\nFirst error indicated at line nr ";
+constexpr std::string_view kDateLine = "Date stamp of original CTY.DAT -  07.03.1996\n";
+constexpr std::string_view kReady = "Conversion ready ->  VEXA.NEW  ";
+constexpr std::string_view kTrailer =
+    "# =========================================================================\r\n"
+    "# VEXA CONTEST LOG by QZ3TV (eof data_file)\r\n";
+constexpr std::string_view kFixedSectionStart = "#---------------VEXA--------------------";
+constexpr std::size_t kHeaderBlockLines = 20;
+constexpr std::size_t kFixedAndTrailerLines = 31;
+
+void Expect(bool holds, const char* property) {
+  if (holds) return;
+  std::fprintf(stderr, "broken: %s\nconsole:\n%s", property, MemoryConsole.c_str());
+  std::abort();
+}
+
+bool StartsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+
+// Reads the decimal number at the start of `text` into `number`; gives
+// what follows it.
+std::string_view TakeNumber(std::string_view text, std::uint64_t* number) {
+  std::size_t digits = 0;
+  *number = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+    *number = *number * 10 + static_cast<std::uint64_t>(text[digits++] - '0');
+  }
+  Expect(digits > 0 && (digits == 1 || text[0] != '0'), "a number without leading zeros");
+  return text.substr(digits);
+}
+
+// No file of these bytes has more lines than this: each CR before the
+// first Ctrl-Z ends one, and one more may follow the last CR.
+std::uint64_t MostLines(std::string_view input) {
+  const std::string_view data = input.substr(0, input.find('\x1a'));
+  std::uint64_t lines = 1;
+  for (char c : data) lines += c == '\r' ? 1 : 0;
+  return lines;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view target) {
+  std::vector<std::string_view> lines;
+  for (std::size_t end; (end = target.find("\r\n")) != std::string_view::npos;) {
+    lines.push_back(target.substr(0, end));
+    target.remove_prefix(end + 2);
+  }
+  return lines;
+}
+
+// The prefixes of one converted line: the commas behind its points,
+// blank, primary prefix and comma ("1 DL    ," or, before any header
+// line, " ,").
+std::uint64_t PrefixesOnLine(std::string_view line) {
+  const std::size_t lead = StartsWith(line, "1 ") ? 9 : 2;
+  Expect(line.size() >= lead && line[lead - 1] == ',' && (lead == 9 || line[0] == ' '),
+         "a converted line starts with points, blank, primary prefix and comma");
+  std::uint64_t prefixes = 0;
+  for (char c : line.substr(lead)) {
+    const bool prefix_char = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '/';
+    Expect(prefix_char || c == ',', "a converted line holds only prefixes and commas");
+    prefixes += c == ',' ? 1 : 0;
+  }
+  return prefixes;
+}
+
+void CheckRejected(std::string_view input, std::string_view console) {
+  Expect(MemoryFiles["VEXA.NEW"] == kOldTarget, "a rejected input leaves the target as it was");
+  std::uint64_t bad_line = 0;
+  const std::string_view rest = TakeNumber(console.substr(kRejected.size()), &bad_line);
+  Expect(rest == "\nProgramu aborted...\n", "the rejection ends as reported");
+  Expect(bad_line >= 1 && bad_line <= MostLines(input), "the bad line lies within the file");
+}
+
+void CheckConverted(std::string_view console) {
+  Expect(StartsWith(console, kDateLine), "the date stamp comes first");
+  std::uint64_t shown = 0;
+  console.remove_prefix(kDateLine.size());
+  Expect(StartsWith(console, kReady), "the summary follows the date stamp");
+  const std::string_view rest = TakeNumber(console.substr(kReady.size()), &shown);
+  Expect(rest ==
+             " prefix. writen.\n"
+             "Rename VEXA.NEW to VEXA.DAT and replace it in VEXAlog directory\n",
+         "the summary ends the console");
+
+  const std::string_view target = MemoryFiles["VEXA.NEW"];
+  Expect(target.size() >= kTrailer.size() &&
+             target.substr(target.size() - kTrailer.size()) == kTrailer,
+         "the target ends with the trailer and CR LF");
+  for (std::size_t cr = target.find('\r'); cr != std::string_view::npos;
+       cr = target.find('\r', cr + 1)) {
+    Expect(cr + 1 < target.size() && target[cr + 1] == '\n', "every CR ends a line with LF");
+  }
+  const std::vector<std::string_view> lines = SplitLines(target);
+  Expect(lines.size() >= kHeaderBlockLines + kFixedAndTrailerLines, "all fixed blocks are written");
+  const std::size_t fixed = lines.size() - kFixedAndTrailerLines;
+  Expect(lines[fixed] == kFixedSectionStart, "the fixed section follows the entries");
+  std::uint64_t written = 0;
+  for (std::size_t i = kHeaderBlockLines; i < fixed; ++i) {
+    if (!StartsWith(lines[i], "#")) written += PrefixesOnLine(lines[i]);
+  }
+  Expect(written == shown, "the summary counts the prefixes written");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  // Reads cut at any size, so that small inputs reach the reader's block
+  // boundaries; the result must not depend on where they fall.
+  std::size_t cut = 1;
+  for (std::size_t i = 0; i < size; ++i) cut += data[i];
+  MemoryReadLimit = 1 + cut % 61;
+  MemoryFiles = {{"CTY.DAT", input}, {"VEXA.NEW", std::string(kOldTarget)}};
+  Expect(RunInMemory() == 0, "a run without file faults ends with status 0");
+  const std::string cut_console = MemoryConsole;
+  const std::string cut_target = MemoryFiles["VEXA.NEW"];
+
+  MemoryReadLimit = 0;
+  MemoryFiles = {{"CTY.DAT", input}, {"VEXA.NEW", std::string(kOldTarget)}};
+  Expect(RunInMemory() == 0, "a run without file faults ends with status 0");
+  Expect(MemoryConsole == cut_console && MemoryFiles["VEXA.NEW"] == cut_target,
+         "reads cut short give the same result");
+  std::string_view console = MemoryConsole;
+  Expect(StartsWith(console, kBanner), "the banner comes first");
+  console.remove_prefix(kBanner.size());
+  if (StartsWith(console, kRejected)) {
+    CheckRejected(input, console);
+  } else {
+    CheckConverted(console);
+  }
+  Expect(MemoryFiles["CTY.DAT"] == input, "the country file is never changed");
+  return 0;
+}

@@ -1,0 +1,68 @@
+#include "run/run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "test/memory_platform.h"
+
+namespace {
+
+const std::string kHeader =
+    "Germany:                  14:  28:  EU:   51.00:   -10.00:    -1.0:  DL:\r\n";
+
+// One entry holding `prefixes` prefixes, 24 to a line.
+std::string FileWithPrefixes(std::uint64_t prefixes) {
+  std::string bytes = kHeader;
+  for (std::uint64_t i = 1; i <= prefixes; ++i) {
+    if (i % 24 == 1) bytes += "    ";
+    bytes += i == prefixes ? "DA;\r\n" : (i % 24 == 0 ? "DA,\r\n" : "DA,");
+  }
+  return bytes;
+}
+
+// Good lines up to `bad_line`, which is empty.
+std::string FileBadAt(std::uint64_t bad_line) {
+  std::string bytes = kHeader;
+  for (std::uint64_t line = 2; line < bad_line; ++line) bytes += "    DA,\r\n";
+  return bytes + "\r\n    DB;\r\n";
+}
+
+// Past 16 bits a count would wrap: 65,536 would show as 0, 65,537 as 1.
+TEST(RunConversion, CountsPast16Bits) {
+  const struct {
+    const char* name;
+    std::string input;
+    const char* shown;
+  } rows[] = {
+      {"65,535 prefixes", FileWithPrefixes(65535),
+       "Conversion ready ->  VEXA.NEW  65535 prefix. writen.\n"},
+      {"65,536 prefixes", FileWithPrefixes(65536),
+       "Conversion ready ->  VEXA.NEW  65536 prefix. writen.\n"},
+      {"70,001 prefixes", FileWithPrefixes(70001),
+       "Conversion ready ->  VEXA.NEW  70001 prefix. writen.\n"},
+      {"bad line 65,536", FileBadAt(65536), "First error indicated at line nr 65536\n"},
+      {"bad line 65,537", FileBadAt(65537), "First error indicated at line nr 65537\n"},
+      {"bad line 200,000", FileBadAt(200000), "First error indicated at line nr 200000\n"},
+  };
+  for (const auto& row : rows) {
+    MemoryFiles = {{"CTY.DAT", row.input}};
+    EXPECT_EQ(RunInMemory(), 0U) << row.name;
+    EXPECT_NE(MemoryConsole.find(row.shown), std::string::npos) << row.name << "\n"
+                                                                << MemoryConsole;
+  }
+}
+
+// A prefix line before any header line has no points and no prefix, in
+// every run, whatever an earlier run converted.
+TEST(RunConversion, EachRunStartsWithAnEmptyEntry) {
+  const std::string lone_line = "    DA;\r\n";
+  MemoryFiles = {{"CTY.DAT", kHeader + lone_line}};
+  ASSERT_EQ(RunInMemory(), 0U);
+  MemoryFiles = {{"CTY.DAT", lone_line}};
+  ASSERT_EQ(RunInMemory(), 0U);
+  EXPECT_NE(MemoryFiles["VEXA.NEW"].find("\r\n ,DA,\r\n"), std::string::npos);
+}
+
+}  // namespace

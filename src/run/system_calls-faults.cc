@@ -1,0 +1,115 @@
+// Test build of the system calls, linked only into ctyconv_faulty: the
+// real POSIX calls, except that one chosen call fails. Two variables steer
+// it, so the same binary can walk every file operation of a run:
+//
+//   CTYCONV_FAULT="KIND N CODE"  the Nth call of KIND (open, create, read,
+//                                write, close, date) fails with errno CODE;
+//                                CODE "short" makes that write move half
+//                                the bytes asked for.
+//   CTYCONV_TRACE=PATH           appends "KIND FILE" per call to PATH, with
+//                                the bytes moved for read and write.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "run/system_calls.h"
+
+namespace {
+
+struct FaultPlan {
+  std::string Kind;
+  unsigned long Call = 0;
+  bool Short = false;
+  int Code = 0;
+};
+
+FaultPlan ReadPlan() {
+  FaultPlan plan;
+  const char* text = std::getenv("CTYCONV_FAULT");
+  char kind[16];
+  char call[24];
+  char code[16];
+  if (text == nullptr || std::sscanf(text, "%15s %23s %15s", kind, call, code) != 3) return plan;
+  plan.Kind = kind;
+  plan.Call = std::strtoul(call, nullptr, 10);
+  plan.Short = std::strcmp(code, "short") == 0;
+  plan.Code = plan.Short ? 0 : static_cast<int>(std::strtol(code, nullptr, 10));
+  return plan;
+}
+
+const FaultPlan Plan = ReadPlan();
+std::map<std::string, unsigned long> Calls;
+std::map<int, std::string> FileNames;
+
+// Keeps errno, so that the caller still sees the call's own error.
+void Trace(const std::string& kind, const std::string& file, ssize_t moved) {
+  const char* path = std::getenv("CTYCONV_TRACE");
+  if (path == nullptr) return;
+  const int error = errno;
+  char line[512];
+  const bool moves = kind == "read" || kind == "write";
+  const int size = std::snprintf(line, sizeof line, moves ? "%s %s %zd\n" : "%s %s\n", kind.c_str(),
+                                 file.c_str(), moved);
+  const int trace = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (trace < 0 || write(trace, line, static_cast<std::size_t>(size)) != size) std::abort();
+  close(trace);
+  errno = error;
+}
+
+// Counts the call and tells whether it is the one planned to fail.
+bool IsPlannedFault(const std::string& kind) {
+  return ++Calls[kind] == Plan.Call && kind == Plan.Kind;
+}
+
+int Fail() {
+  errno = Plan.Code;
+  return -1;
+}
+
+}  // namespace
+
+int OpenCall(const char* name, int flags, mode_t mode) {
+  const std::string kind = (flags & O_CREAT) != 0 ? "create" : "open";
+  const int fd = IsPlannedFault(kind) ? Fail() : open(name, flags, mode);
+  if (fd >= 0) FileNames[fd] = name;
+  Trace(kind, name, 0);
+  return fd;
+}
+
+ssize_t ReadCall(int fd, void* buffer, std::size_t size) {
+  const ssize_t got = IsPlannedFault("read") ? Fail() : read(fd, buffer, size);
+  Trace("read", FileNames[fd], got);
+  return got;
+}
+
+ssize_t WriteCall(int fd, const void* data, std::size_t size) {
+  ssize_t put = 0;
+  if (!IsPlannedFault("write")) {
+    put = write(fd, data, size);
+  } else if (Plan.Short) {
+    put = write(fd, data, size / 2);
+  } else {
+    put = Fail();
+  }
+  Trace("write", FileNames[fd], put);
+  return put;
+}
+
+int CloseCall(int fd) {
+  // A failed close leaves the file open; ending the process releases it.
+  const int result = IsPlannedFault("close") ? Fail() : close(fd);
+  Trace("close", FileNames[fd], 0);
+  return result;
+}
+
+int FileStatusCall(int fd, struct stat* info) {
+  const int result = IsPlannedFault("date") ? Fail() : fstat(fd, info);
+  Trace("date", FileNames[fd], 0);
+  return result;
+}

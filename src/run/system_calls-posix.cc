@@ -1,0 +1,14 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "run/system_calls.h"
+
+int OpenCall(const char* name, int flags, mode_t mode) { return open(name, flags, mode); }
+
+ssize_t ReadCall(int fd, void* buffer, std::size_t size) { return read(fd, buffer, size); }
+
+ssize_t WriteCall(int fd, const void* data, std::size_t size) { return write(fd, data, size); }
+
+int CloseCall(int fd) { return close(fd); }
+
+int FileStatusCall(int fd, struct stat* info) { return fstat(fd, info); }

@@ -1,0 +1,20 @@
+// The POSIX calls that platform-posix.cc makes on the two files, kept
+// behind one seam so that a test build (system_calls-faults.cc) can make
+// any of them fail. The product links system_calls-posix.cc.
+#ifndef CTYCONV_RUN_SYSTEM_CALLS_H_
+#define CTYCONV_RUN_SYSTEM_CALLS_H_
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+// Each returns what the POSIX call of the same name returns, with errno set
+// on failure.
+int OpenCall(const char* name, int flags, mode_t mode);
+ssize_t ReadCall(int fd, void* buffer, std::size_t size);
+ssize_t WriteCall(int fd, const void* data, std::size_t size);
+int CloseCall(int fd);
+int FileStatusCall(int fd, struct stat* info);
+
+#endif  // CTYCONV_RUN_SYSTEM_CALLS_H_

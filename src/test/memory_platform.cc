@@ -1,0 +1,92 @@
+#include "test/memory_platform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "run/failure.h"
+#include "run/platform.h"
+#include "run/run.h"
+
+std::map<std::string, std::string> MemoryFiles;
+std::string MemoryConsole;
+std::size_t MemoryReadLimit = 0;
+
+namespace {
+
+// Thrown by EndProcess, so that a failure ends the run but not the test.
+struct ProcessEnd {
+  unsigned long Status;
+};
+
+struct OpenFile {
+  std::string Name;
+  std::size_t Position = 0;
+};
+
+std::vector<OpenFile> OpenFiles;
+unsigned long LastError;
+
+FileHandle Open(const char* name) {
+  OpenFiles.push_back({name});
+  return static_cast<FileHandle>(OpenFiles.size() - 1);
+}
+
+}  // namespace
+
+unsigned long RunInMemory() {
+  MemoryConsole.clear();
+  OpenFiles.clear();
+  try {
+    return static_cast<unsigned long>(RunConversion());
+  } catch (const ProcessEnd& end) {
+    return end.Status;
+  }
+}
+
+std::string FindFile(const char* name) { return MemoryFiles.contains(name) ? name : ""; }
+
+FileHandle OpenForReading(const char* name, const char* location) {
+  if (!MemoryFiles.contains(name)) {
+    LastError = ENOENT;
+    RunTimeError(LastErrorCode(), location);
+  }
+  return Open(name);
+}
+
+FileHandle CreateForWriting(const char* name, const char* /*location*/) {
+  MemoryFiles[name].clear();
+  return Open(name);
+}
+
+std::size_t ReadBlock(FileHandle file, char* buffer, std::size_t size, const char* /*location*/) {
+  OpenFile& open = OpenFiles.at(static_cast<std::size_t>(file));
+  const std::string& bytes = MemoryFiles[open.Name];
+  if (MemoryReadLimit > 0) size = std::min(size, MemoryReadLimit);
+  const std::size_t got = std::min(size, bytes.size() - open.Position);
+  std::memcpy(buffer, bytes.data() + open.Position, got);
+  open.Position += got;
+  return got;
+}
+
+void WriteBlock(FileHandle file, const char* data, std::size_t size, const char* /*location*/) {
+  MemoryFiles[OpenFiles.at(static_cast<std::size_t>(file)).Name].append(data, size);
+}
+
+void CloseFile(FileHandle /*file*/, const char* /*location*/) {}
+
+CalendarDate FileDate(FileHandle /*file*/) { return {1996, 3, 7}; }
+
+void ClearConsole() {}
+
+void ShowLine(std::string_view text) {
+  MemoryConsole.append(text);
+  MemoryConsole += '\n';
+}
+
+void ShowErrorLine(std::string_view text) { ShowLine(text); }
+
+[[noreturn]] void EndProcess(unsigned long status) { throw ProcessEnd{status}; }
+
+unsigned long LastErrorCode() { return LastError; }

@@ -1,0 +1,26 @@
+// Test support: the platform layer over files held in memory and a
+// captured console, so that whole runs go through RunConversion() inside
+// a test or a fuzzer. Link memory_platform.cc in place of a real one.
+#ifndef CTYCONV_TEST_MEMORY_PLATFORM_H_
+#define CTYCONV_TEST_MEMORY_PLATFORM_H_
+
+#include <cstddef>
+#include <map>
+#include <string>
+
+// The current folder: file names and their bytes.
+extern std::map<std::string, std::string> MemoryFiles;
+
+// Standard output and error as one text, in the order shown.
+extern std::string MemoryConsole;
+
+// When above 0, no read gives more bytes than this, as a pipe or a
+// network file system may do.
+extern std::size_t MemoryReadLimit;
+
+// Runs one conversion over MemoryFiles, from a cleared console, and gives
+// its exit status, also when a failure ends it. Every file is dated
+// 7 March 1996.
+unsigned long RunInMemory();
+
+#endif  // CTYCONV_TEST_MEMORY_PLATFORM_H_
