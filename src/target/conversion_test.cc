@@ -135,7 +135,7 @@ TEST(EmitPrefixChars, SameAsByteByByte) {
 }
 
 TEST(EmitPrefixChars, SameAsByteByByteOnRandomLines) {
-  const std::string alphabet = "AZ09/,;()[] =a.\0";
+  const std::string alphabet("AZ09/,;()[] =a.\0", 16);
   std::uint32_t random = 12345;
   for (int i = 0; i < 20000; ++i) {
     random = random * 1103515245 + 12345;
