@@ -17,8 +17,8 @@ endif()
 
 if(NOT WIN32)
   # The product's POSIX layer over system calls that fail on demand.
-  add_library(ctyconv_platform_faults STATIC
-    src/run/platform-posix.cc src/run/system_calls-faults.cc)
+  add_library(ctyconv_platform_faults OBJECT
+    src/run/platform-posix.cc src/run/system_calls-faults.cc src/run/console-stdio.cc)
   target_link_libraries(ctyconv_platform_faults PUBLIC ctyconv_core)
 
   add_executable(ctyconv_faulty src/run/main.cc)

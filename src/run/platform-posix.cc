@@ -99,21 +99,4 @@ void ClearConsole() {
   }
 }
 
-void ShowLine(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-}
-
-void ShowErrorLine(std::string_view text) {
-  std::fflush(stdout);
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
-}
-
-[[noreturn]] void EndProcess(unsigned long status) {
-  std::fflush(stdout);
-  std::_Exit(static_cast<int>(status));
-}
-
 unsigned long LastErrorCode() { return static_cast<unsigned long>(errno); }
