@@ -37,77 +37,137 @@ void TakeHeaderLine(CountryLine header) {
   Entry.Prefix = NormalizePrefix(header.substr(field, kPrefixFieldLength));
 }
 
-using BitCounts = std::array<std::uint8_t, std::size_t{1} << kChunkSize>;
+// The bytes of a chunk inside overrides, from opening to closing bracket.
+// A chunk always starts outside one, so a closing bracket before the
+// first opening one is stray and only dropped.
+struct ChunkOverrides {
+  std::uint32_t Inside;
+  bool LeftOpen;  // the last one runs on past the chunk
+};
 
-constexpr BitCounts MakeBitCounts() {
-  BitCounts counts{};
-  for (std::size_t i = 1; i < counts.size(); ++i) counts[i] = counts[i / 2] + (i & 1);
-  return counts;
+// The usual case: brackets that take turns opening and closing, so each
+// bracket flips the state and a prefix XOR of the bracket mask marks the
+// inside in a fixed number of steps. False when a bracket does not take
+// its turn, such as "((" or a stray ")".
+bool FindAlternatingOverrides(std::uint32_t openers, std::uint32_t closers,
+                              ChunkOverrides& overrides) {
+  const std::uint32_t brackets = openers | closers;
+  std::uint32_t inside = brackets;
+  inside ^= inside << 1;
+  inside ^= inside << 2;
+  inside ^= inside << 4;
+  inside ^= inside << 8;
+  inside &= 0xFFFF;
+  overrides = {inside, (inside >> (kChunkSize - 1)) != 0};
+  return (inside & brackets) == openers;
 }
 
-// The processor's popcount instruction is not in the x86-64 baseline; a
-// table for every chunk mask is one load.
-constexpr BitCounts kBitCounts = MakeBitCounts();
-
-// The bytes of the chunk from `from` on that lie inside brackets, where
-// the latest bracket before them opened; `in_bracket` carries the state
-// from chunk to chunk.
-std::uint32_t InsideBrackets(const SpecialClasses& classes, unsigned from, bool& in_bracket) {
+// Any brackets, one override at a time: an opening bracket inside an
+// override changes nothing, and the first closing bracket ends it.
+ChunkOverrides FindOverrides(std::uint32_t openers, std::uint32_t closers) {
   std::uint32_t inside = 0;
-  unsigned start = from;
-  for (std::uint32_t brackets = classes.Brackets >> from << from; brackets != 0;
-       brackets &= brackets - 1) {
-    const auto at = static_cast<unsigned>(std::countr_zero(brackets));
-    if (in_bracket) inside |= (std::uint32_t{1} << at) - (std::uint32_t{1} << start);
-    in_bracket = (classes.Openers >> at) & 1;
-    start = at;
+  while (openers != 0) {
+    const auto open = static_cast<unsigned>(std::countr_zero(openers));
+    const std::uint32_t before_open = (std::uint32_t{1} << open) - 1;
+    const std::uint32_t later = closers & ~((std::uint32_t{2} << open) - 1);
+    if (later == 0) return {inside | (0xFFFF & ~before_open), true};
+    const std::uint32_t through_close = (later ^ (later - 1));
+    inside |= through_close & ~before_open;
+    openers &= ~through_close;
   }
-  if (in_bracket) inside |= (std::uint32_t{1} << kChunkSize) - (std::uint32_t{1} << start);
-  return inside;
+  return {inside, false};
 }
 
-// Copies the runs of written bytes of a chunk to `out`. Each run is moved
-// as a whole chunk and `out` only advances by its length, so up to 16
-// bytes past the end are scratch.
-char* WriteRuns(const char* chunk, std::uint32_t written, char* out) {
-  while (written != 0) {
-    const auto start = static_cast<unsigned>(std::countr_zero(written));
-    const std::uint32_t after_run = written + (written & (0 - written));
-    const auto end = static_cast<unsigned>(std::countr_zero(after_run));
-    std::memcpy(out, chunk + start, kChunkSize);
-    out += end - start;
-    written &= after_run;
+// One line's conversion in progress, kept in locals so that the
+// compiler holds it in registers: writes through `Out` may alias any
+// global.
+struct LineOutput {
+  char* Out;
+  std::uint64_t Count;
+  bool InBracket;  // an override runs to the line's end
+};
+
+// Writes the "," that each ";" in `semicolons` turns into.
+void WriteSemicolons(std::uint32_t semicolons, LineOutput& output) {
+  for (; semicolons != 0; semicolons &= semicolons - 1) {
+    *output.Out++ = ',';
+    ++output.Count;
   }
-  return out;
 }
 
-// Converts the bytes of the chunk at `in` from `from` on. Most chunks hold
-// neither a bracket nor a ";" and take the short way.
-inline char* ConvertChunk(const char* in, unsigned from, bool& in_bracket, std::uint64_t& count,
-                          char* out) {
-  // Runs are copied from a copy, as they may reach past the line's end.
-  char chunk[2 * kChunkSize];
-  std::memcpy(chunk, in, kChunkSize);
-  const ChunkClasses classes = ClassifyChunk(in);
-  std::uint32_t written = classes.Kept >> from << from;
-  std::uint32_t commas = classes.Commas >> from << from;
-  if (in_bracket || classes.Specials >> from != 0) {
-    const SpecialClasses specials = ClassifySpecials(in);
-    const std::uint32_t inside = InsideBrackets(specials, from, in_bracket);
-    const std::uint32_t semicolons = specials.Semicolons >> from << from;
-    for (std::uint32_t rest = semicolons; rest != 0; rest &= rest - 1) {
-      chunk[std::countr_zero(rest)] = ',';
+// Skips the rest of an override from `from` on: gives the position after
+// its closing bracket, or the line's size when it runs to the end, and
+// then leaves `output` in the bracket. Jumping over it costs less than
+// carrying bracket state through the chunks. A ";" inside still writes
+// "," and counts.
+std::size_t SkipOverride(CountryLine line, std::size_t from, LineOutput& output) {
+  for (std::size_t at = from; at < line.size(); at += kChunkSize) {
+    const std::size_t base = std::min(at, line.size() - kChunkSize);
+    char chunk[kChunkSize];
+    LoadChunk(line.data() + base, static_cast<unsigned>(at - base), chunk);
+    const ChunkClasses classes = ClassifyChunk(chunk);
+    const std::uint32_t closers = classes.Closers;
+    const std::uint32_t semicolons = classes.Semicolons;
+    if (closers != 0) {
+      WriteSemicolons(semicolons & ((closers & (0 - closers)) - 1), output);
+      return base + static_cast<std::size_t>(std::countr_zero(closers)) + 1;
     }
-    commas = (commas & ~inside) | semicolons;
-    written = (written & ~inside) | semicolons;
+    WriteSemicolons(semicolons, output);
   }
-  count += kBitCounts[commas];
-  return WriteRuns(chunk, written, out);
+  output.InBracket = true;
+  return line.size();
+}
+
+// Converts the chunk at `base` from its byte `from` on and gives where
+// the next chunk starts: its end, or behind an override that it leaves
+// open. `kShuffle` picks the SSSE3 writer.
+template <bool kShuffle>
+[[gnu::always_inline]] inline std::size_t ConvertChunk(CountryLine line, std::size_t base,
+                                                       unsigned from, LineOutput& output) {
+  // The run writer may read 32 bytes, past the line's end.
+  char chunk[2 * kChunkSize];
+  LoadChunk(line.data() + base, from, chunk);
+  const ChunkClasses classes = ClassifyChunk(chunk);
+  const std::uint32_t semicolons = classes.Semicolons;
+  ChunkOverrides overrides;
+  if (!FindAlternatingOverrides(classes.Openers, classes.Closers, overrides)) {
+    overrides = FindOverrides(classes.Openers, classes.Closers);
+  }
+  for (std::uint32_t rest = semicolons; rest != 0; rest &= rest - 1) {
+    chunk[std::countr_zero(rest)] = ',';
+  }
+  const std::uint32_t written = (classes.Kept & ~overrides.Inside) | semicolons;
+  const std::uint32_t commas = (classes.Commas & ~overrides.Inside) | semicolons;
+  if constexpr (kShuffle) {
+    output.Out = WriteShuffled(chunk, written, output.Out);
+    output.Count += BitCountByPopcnt(commas);
+  } else {
+    output.Out = WriteRuns(chunk, written, output.Out);
+    output.Count += BitCountByTable(commas);
+  }
+  if (!overrides.LeftOpen) return base + kChunkSize;
+  return SkipOverride(line, base + kChunkSize, output);
+}
+
+// A line of at least one chunk, a chunk at a time. The last chunk
+// overlaps the one before it and skips the bytes already done, so a line
+// is never padded.
+template <bool kShuffle>
+[[gnu::always_inline]] inline char* ConvertByChunks(CountryLine line, char* out) {
+  LineOutput output{out, 0, false};
+  std::size_t at = Entry.InBracket ? SkipOverride(line, 0, output) : 0;
+  while (at < line.size()) {
+    const std::size_t base = std::min(at, line.size() - kChunkSize);
+    at = ConvertChunk<kShuffle>(line, base, static_cast<unsigned>(at - base), output);
+  }
+  Entry.InBracket = output.InBracket;
+  PrefixCount += output.Count;
+  return output.Out;
 }
 
 void WritePrefixLine(CountryLine line) {
   // A line can only shrink, apart from the prefix field, the line end and
-  // the scratch bytes that WriteRuns may write past its end.
+  // the scratch bytes that the chunk writers may write past its end.
   char* out = Reserve(kMaxLineLength + 16 + kChunkSize);
   out = BeginPrefixLine(out);
   out = EmitPrefixChars(line, out);
@@ -161,7 +221,7 @@ char* BeginPrefixLine(char* out) {
 char* EmitPrefixChar(char c, char* out) {
   using namespace prefix_chunk;
   const std::uint8_t kinds = kClassTable[static_cast<unsigned char>(c)];
-  if (kinds & kBracket) {
+  if (kinds & (kOpener | kCloser)) {
     Entry.InBracket = (kinds & kOpener) != 0;
     return out;
   }
@@ -176,29 +236,35 @@ char* EmitPrefixChar(char c, char* out) {
   return out + 1;
 }
 
-// Whole chunks first; the last chunk overlaps the one before it and skips
-// the bytes already done, so a line is never padded. Lines shorter than
-// one chunk go byte by byte.
-char* EmitPrefixChars(CountryLine line, char* out) {
-  if (line.size() < kChunkSize) {
-    for (char c : line) out = EmitPrefixChar(c, out);
-    return out;
-  }
-  bool in_bracket = Entry.InBracket;
-  std::uint64_t count = 0;
-  std::size_t at = 0;
-  for (; at + kChunkSize <= line.size(); at += kChunkSize) {
-    out = ConvertChunk(line.data() + at, 0, in_bracket, count, out);
-  }
-  if (at < line.size()) {
-    const std::size_t last = line.size() - kChunkSize;
-    out =
-        ConvertChunk(line.data() + last, static_cast<unsigned>(at - last), in_bracket, count, out);
-  }
-  Entry.InBracket = in_bracket;
-  PrefixCount += count;
+namespace {
+
+// Lines shorter than one chunk.
+char* EmitPrefixCharsOneByOne(CountryLine line, char* out) {
+  for (char c : line) out = EmitPrefixChar(c, out);
   return out;
 }
+
+}  // namespace
+
+char* EmitPrefixCharsByRuns(CountryLine line, char* out) {
+  if (line.size() < kChunkSize) return EmitPrefixCharsOneByOne(line, out);
+  return ConvertByChunks<false>(line, out);
+}
+
+#if defined(__SSE2__)
+// The chunk loop is inlined here, so the SSSE3 writer inlines into it.
+[[gnu::target("ssse3,popcnt")]] char* EmitPrefixCharsByShuffles(CountryLine line, char* out) {
+  if (line.size() < kChunkSize) return EmitPrefixCharsOneByOne(line, out);
+  return ConvertByChunks<true>(line, out);
+}
+
+char* EmitPrefixChars(CountryLine line, char* out) {
+  if (HasShuffles()) return EmitPrefixCharsByShuffles(line, out);
+  return EmitPrefixCharsByRuns(line, out);
+}
+#else
+char* EmitPrefixChars(CountryLine line, char* out) { return EmitPrefixCharsByRuns(line, out); }
+#endif
 
 void ConvertEntries() {
   // Whether the entry is a fixed country only changes at a header line.

@@ -17,15 +17,12 @@ TEST(ClassifyChunk, AgreesWithThePortableLoopOnEveryByte) {
       in[at] = static_cast<char>(value);
       const ChunkClasses got = ClassifyChunk(in);
       const ChunkClasses want = ClassifyChunkPortable(in);
-      const SpecialClasses got_specials = ClassifySpecials(in);
-      const SpecialClasses want_specials = ClassifySpecialsPortable(in);
       const std::string where = "byte " + std::to_string(value) + " at " + std::to_string(at);
       EXPECT_EQ(got.Kept, want.Kept) << where;
       EXPECT_EQ(got.Commas, want.Commas) << where;
-      EXPECT_EQ(got.Specials, want.Specials) << where;
-      EXPECT_EQ(got_specials.Semicolons, want_specials.Semicolons) << where;
-      EXPECT_EQ(got_specials.Brackets, want_specials.Brackets) << where;
-      EXPECT_EQ(got_specials.Openers, want_specials.Openers) << where;
+      EXPECT_EQ(got.Semicolons, want.Semicolons) << where;
+      EXPECT_EQ(got.Openers, want.Openers) << where;
+      EXPECT_EQ(got.Closers, want.Closers) << where;
     }
   }
 }
