@@ -24,9 +24,14 @@ bool IsStarred(CountryLine line) {
 
 void WriteCommentLine(CountryLine header) {
   const std::size_t colon = header.find(':');
-  PutText("#");
-  PutText(header.substr(0, colon == CountryLine::npos ? header.size() : colon + 1));
-  EndLine();
+  const CountryLine name = header.substr(0, colon == CountryLine::npos ? header.size() : colon + 1);
+  char* out = Reserve(name.size() + 3);
+  *out++ = '#';
+  std::memcpy(out, name.data(), name.size());
+  out += name.size();
+  *out++ = '\r';
+  *out++ = '\n';
+  Commit(out);
 }
 
 void TakeHeaderLine(CountryLine header) {
@@ -129,8 +134,10 @@ template <bool kShuffle>
   LoadChunk(line.data() + base, from, chunk);
   const ChunkClasses classes = ClassifyChunk(chunk);
   const std::uint32_t semicolons = classes.Semicolons;
-  ChunkOverrides overrides;
-  if (!FindAlternatingOverrides(classes.Openers, classes.Closers, overrides)) {
+  // About half the chunks hold no bracket at all.
+  ChunkOverrides overrides{0, false};
+  if ((classes.Openers | classes.Closers) != 0 &&
+      !FindAlternatingOverrides(classes.Openers, classes.Closers, overrides)) {
     overrides = FindOverrides(classes.Openers, classes.Closers);
   }
   for (std::uint32_t rest = semicolons; rest != 0; rest &= rest - 1) {
