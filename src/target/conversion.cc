@@ -83,44 +83,31 @@ ChunkOverrides FindOverrides(std::uint32_t openers, std::uint32_t closers) {
   return {inside, false};
 }
 
-// One line's conversion in progress, kept in locals so that the
-// compiler holds it in registers: writes through `Out` may alias any
-// global.
-struct LineOutput {
+// Where the conversion goes on after an override that `SkipOverride`
+// jumped: behind its closing bracket, or one past the line's end when it
+// runs on past the line.
+struct Skipped {
+  std::size_t Next;
   char* Out;
-  std::uint64_t Count;
-  bool InBracket;  // an override runs to the line's end
 };
 
-// Writes the "," that each ";" in `semicolons` turns into.
-void WriteSemicolons(std::uint32_t semicolons, LineOutput& output) {
-  for (; semicolons != 0; semicolons &= semicolons - 1) {
-    *output.Out++ = ',';
-    ++output.Count;
-  }
-}
-
-// Skips the rest of an override from `from` on: gives the position after
-// its closing bracket, or the line's size when it runs to the end, and
-// then leaves `output` in the bracket. Jumping over it costs less than
-// carrying bracket state through the chunks. A ";" inside still writes
-// "," and counts.
-std::size_t SkipOverride(CountryLine line, std::size_t from, LineOutput& output) {
+// Skips the rest of an override from `from` on. Jumping over it costs
+// less than carrying bracket state through the chunks. A ";" inside still
+// writes ",", and each such "," counts.
+Skipped SkipOverride(CountryLine line, std::size_t from, char* out) {
   for (std::size_t at = from; at < line.size(); at += kChunkSize) {
     const std::size_t base = std::min(at, line.size() - kChunkSize);
     char chunk[kChunkSize];
     LoadChunk(line.data() + base, static_cast<unsigned>(at - base), chunk);
     const ChunkClasses classes = ClassifyChunk(chunk);
-    const std::uint32_t closers = classes.Closers;
-    const std::uint32_t semicolons = classes.Semicolons;
-    if (closers != 0) {
-      WriteSemicolons(semicolons & ((closers & (0 - closers)) - 1), output);
-      return base + static_cast<std::size_t>(std::countr_zero(closers)) + 1;
+    std::uint32_t semicolons = classes.Semicolons;
+    if (classes.Closers != 0) semicolons &= (classes.Closers & (0 - classes.Closers)) - 1;
+    for (; semicolons != 0; semicolons &= semicolons - 1) *out++ = ',';
+    if (classes.Closers != 0) {
+      return {base + static_cast<std::size_t>(std::countr_zero(classes.Closers)) + 1, out};
     }
-    WriteSemicolons(semicolons, output);
   }
-  output.InBracket = true;
-  return line.size();
+  return {line.size() + 1, out};
 }
 
 // Converts the chunk at `base` from its byte `from` on and gives where
@@ -128,7 +115,8 @@ std::size_t SkipOverride(CountryLine line, std::size_t from, LineOutput& output)
 // open. `kShuffle` picks the SSSE3 writer.
 template <bool kShuffle>
 [[gnu::always_inline]] inline std::size_t ConvertChunk(CountryLine line, std::size_t base,
-                                                       unsigned from, LineOutput& output) {
+                                                       unsigned from, char*& out,
+                                                       std::uint64_t& count) {
   // The run writer may read 32 bytes, past the line's end.
   char chunk[2 * kChunkSize];
   LoadChunk(line.data() + base, from, chunk);
@@ -146,14 +134,17 @@ template <bool kShuffle>
   const std::uint32_t written = (classes.Kept & ~overrides.Inside) | semicolons;
   const std::uint32_t commas = (classes.Commas & ~overrides.Inside) | semicolons;
   if constexpr (kShuffle) {
-    output.Out = WriteShuffled(chunk, written, output.Out);
-    output.Count += BitCountByPopcnt(commas);
+    out = WriteShuffled(chunk, written, out);
+    count += BitCountByPopcnt(commas);
   } else {
-    output.Out = WriteRuns(chunk, written, output.Out);
-    output.Count += BitCountByTable(commas);
+    out = WriteRuns(chunk, written, out);
+    count += BitCountByTable(commas);
   }
   if (!overrides.LeftOpen) return base + kChunkSize;
-  return SkipOverride(line, base + kChunkSize, output);
+  const Skipped skipped = SkipOverride(line, base + kChunkSize, out);
+  count += static_cast<std::size_t>(skipped.Out - out);
+  out = skipped.Out;
+  return skipped.Next;
 }
 
 // A line of at least one chunk, a chunk at a time. The last chunk
@@ -161,15 +152,22 @@ template <bool kShuffle>
 // is never padded.
 template <bool kShuffle>
 [[gnu::always_inline]] inline char* ConvertByChunks(CountryLine line, char* out) {
-  LineOutput output{out, 0, false};
-  std::size_t at = Entry.InBracket ? SkipOverride(line, 0, output) : 0;
-  while (at < line.size()) {
-    const std::size_t base = std::min(at, line.size() - kChunkSize);
-    at = ConvertChunk<kShuffle>(line, base, static_cast<unsigned>(at - base), output);
+  std::uint64_t count = 0;
+  std::size_t at = 0;
+  if (Entry.InBracket) {
+    const Skipped skipped = SkipOverride(line, 0, out);
+    count += static_cast<std::size_t>(skipped.Out - out);
+    out = skipped.Out;
+    at = skipped.Next;
   }
-  Entry.InBracket = output.InBracket;
-  PrefixCount += output.Count;
-  return output.Out;
+  while (at + kChunkSize <= line.size()) at = ConvertChunk<kShuffle>(line, at, 0, out, count);
+  if (at < line.size()) {
+    const std::size_t last = line.size() - kChunkSize;
+    at = ConvertChunk<kShuffle>(line, last, static_cast<unsigned>(at - last), out, count);
+  }
+  Entry.InBracket = at > line.size();
+  PrefixCount += count;
+  return out;
 }
 
 void WritePrefixLine(CountryLine line) {

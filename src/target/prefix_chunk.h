@@ -110,6 +110,10 @@ inline ChunkClasses ClassifyChunk(const char* in) {
 // set to 0, which every class leaves out: the bytes that an earlier chunk
 // already did need no masking afterwards.
 inline void LoadChunk(const char* in, unsigned from, char* chunk) {
+  if (from == 0) {
+    std::memcpy(chunk, in, kChunkSize);
+    return;
+  }
 #if defined(__SSE2__)
   using namespace prefix_chunk;
   static constexpr unsigned char kWindow[2 * kChunkSize] = {
