@@ -7,7 +7,6 @@
 #include "countryfile/reader.h"
 #include "target/prefix_chunk.h"
 #include "target/target_file.h"
-#include "text/text.h"
 
 EntryState Entry;
 std::uint64_t PrefixCount = 0;
@@ -170,16 +169,54 @@ template <bool kShuffle>
   return out;
 }
 
-void WritePrefixLine(CountryLine line) {
+// Lines shorter than one chunk.
+char* EmitPrefixCharsOneByOne(CountryLine line, char* out) {
+  for (char c : line) out = EmitPrefixChar(c, out);
+  return out;
+}
+
+template <bool kShuffle>
+[[gnu::always_inline]] inline char* EmitPrefixCharsWith(CountryLine line, char* out) {
+  if (line.size() < kChunkSize) return EmitPrefixCharsOneByOne(line, out);
+  return ConvertByChunks<kShuffle>(line, out);
+}
+
+template <bool kShuffle>
+[[gnu::always_inline]] inline void WritePrefixLine(CountryLine line) {
   // A line can only shrink, apart from the prefix field, the line end and
   // the scratch bytes that the chunk writers may write past its end.
   char* out = Reserve(kMaxLineLength + 16 + kChunkSize);
   out = BeginPrefixLine(out);
-  out = EmitPrefixChars(line, out);
+  out = EmitPrefixCharsWith<kShuffle>(line, out);
   *out++ = '\r';
   *out++ = '\n';
   Commit(out);
 }
+
+// The loop over the lines, compiled once for each chunk writer so that a
+// prefix line costs no calls of its own.
+template <bool kShuffle>
+[[gnu::always_inline]] inline void ConvertEntriesWith() {
+  // Whether the entry is a fixed country only changes at a header line.
+  bool fixed_country = IsFixedCountry(Entry.Prefix);
+  while (!AtEnd()) {
+    const CountryLine line = ReadCountryLine();
+    const bool is_header = !line.empty() && line.front() != ' ';
+    if (IsStarred(line)) {
+      if (is_header) Entry.Dropped = true;
+    } else if (is_header) {
+      TakeHeaderLine(line);
+      fixed_country = IsFixedCountry(Entry.Prefix);
+    } else if (!Entry.Dropped && !fixed_country) {
+      WritePrefixLine<kShuffle>(line);
+    }
+  }
+}
+
+#if defined(__SSE2__)
+// The whole loop is inlined here, so the SSSE3 routines inline into it.
+[[gnu::target("ssse3,popcnt")]] void ConvertEntriesByShuffles() { ConvertEntriesWith<true>(); }
+#endif
 
 }  // namespace
 
@@ -193,12 +230,20 @@ std::string NormalizePrefix(std::string_view field) {
   return prefix;
 }
 
+// RemoveChar done in place as well: no fixed prefix is longer than two
+// characters, so the blank-free text is only gathered that far.
 bool IsFixedCountry(std::string_view prefix) {
   static constexpr std::string_view kFixedCountries[] = {"JA", "VE", "PY", "LU", "VK",
                                                          "CE", "ZL", "ZS", "K"};
-  const std::string bare = RemoveChar(prefix, ' ');
+  char bare[2];
+  std::size_t length = 0;
+  for (char c : prefix) {
+    if (c == ' ') continue;
+    if (length == sizeof bare) return false;
+    bare[length++] = c;
+  }
   for (std::string_view fixed : kFixedCountries) {
-    if (bare == fixed) return true;
+    if (std::string_view(bare, length) == fixed) return true;
   }
   return false;
 }
@@ -241,49 +286,26 @@ char* EmitPrefixChar(char c, char* out) {
   return out + 1;
 }
 
-namespace {
-
-// Lines shorter than one chunk.
-char* EmitPrefixCharsOneByOne(CountryLine line, char* out) {
-  for (char c : line) out = EmitPrefixChar(c, out);
-  return out;
-}
-
-}  // namespace
-
 char* EmitPrefixCharsByRuns(CountryLine line, char* out) {
-  if (line.size() < kChunkSize) return EmitPrefixCharsOneByOne(line, out);
-  return ConvertByChunks<false>(line, out);
+  return EmitPrefixCharsWith<false>(line, out);
 }
 
 #if defined(__SSE2__)
-// The chunk loop is inlined here, so the SSSE3 writer inlines into it.
 [[gnu::target("ssse3,popcnt")]] char* EmitPrefixCharsByShuffles(CountryLine line, char* out) {
-  if (line.size() < kChunkSize) return EmitPrefixCharsOneByOne(line, out);
-  return ConvertByChunks<true>(line, out);
+  return EmitPrefixCharsWith<true>(line, out);
 }
 
 char* EmitPrefixChars(CountryLine line, char* out) {
   if (HasShuffles()) return EmitPrefixCharsByShuffles(line, out);
   return EmitPrefixCharsByRuns(line, out);
 }
-#else
-char* EmitPrefixChars(CountryLine line, char* out) { return EmitPrefixCharsByRuns(line, out); }
-#endif
 
 void ConvertEntries() {
-  // Whether the entry is a fixed country only changes at a header line.
-  bool fixed_country = IsFixedCountry(Entry.Prefix);
-  while (!AtEnd()) {
-    const CountryLine line = ReadCountryLine();
-    const bool is_header = !line.empty() && line.front() != ' ';
-    if (IsStarred(line)) {
-      if (is_header) Entry.Dropped = true;
-    } else if (is_header) {
-      TakeHeaderLine(line);
-      fixed_country = IsFixedCountry(Entry.Prefix);
-    } else if (!Entry.Dropped && !fixed_country) {
-      WritePrefixLine(line);
-    }
-  }
+  if (HasShuffles()) return ConvertEntriesByShuffles();
+  ConvertEntriesWith<false>();
 }
+#else
+char* EmitPrefixChars(CountryLine line, char* out) { return EmitPrefixCharsByRuns(line, out); }
+
+void ConvertEntries() { ConvertEntriesWith<false>(); }
+#endif
