@@ -20,14 +20,17 @@ bool IsContinentField(CountryLine line) {
   return false;
 }
 
-}  // namespace
-
-bool IsBadLine(CountryLine line) {
+// IsBadLine, inlined into the check's loop, where it runs once per line.
+[[gnu::always_inline]] inline bool BreaksLayout(CountryLine line) {
   if (line.empty() || line.size() > kMaxGoodLength) return true;
   if (line.front() == ' ') return line.back() != ',' && line.back() != ';';
   return !Holds(line, 29, ':') || !Holds(line, 34, ':') || !Holds(line, 48, ':') ||
          !IsContinentField(line);
 }
+
+}  // namespace
+
+bool IsBadLine(CountryLine line) { return BreaksLayout(line); }
 
 std::uint64_t CheckCountryFile() {
   std::uint64_t first_bad_line = 0;
@@ -35,7 +38,7 @@ std::uint64_t CheckCountryFile() {
   OpenCountryFile();
   while (first_bad_line == 0 && !AtEnd()) {
     ++line_number;
-    if (IsBadLine(ReadCountryLine())) first_bad_line = line_number;
+    if (BreaksLayout(ReadCountryLine())) first_bad_line = line_number;
   }
   CloseCountryFile();
   return first_bad_line;

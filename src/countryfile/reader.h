@@ -4,7 +4,10 @@
 #ifndef CTYCONV_COUNTRYFILE_READER_H_
 #define CTYCONV_COUNTRYFILE_READER_H_
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "run/platform.h"
@@ -24,11 +27,58 @@ extern std::string CountryFileName;
 // Opens CountryFileName, standing before line 1.
 void OpenCountryFile();
 
+// The read state, here only for the two inline routines below: both run
+// once per line in each pass, and as calls they cost as much as their
+// work.
+namespace country_file {
+
+constexpr std::size_t kWordBits = 64;
+
+// The block as read, with slack for whole 64-byte scans and the byte
+// after the data.
+extern char Block[kReadBlockSize + kWordBits];
+// One bit per byte of Block, set at every CR and at Limit, so finding a
+// line end is a bit search that always stops inside the data.
+extern std::uint64_t LineEnds[kReadBlockSize / kWordBits + 1];
+extern std::size_t Position;  // next unread byte of Block
+extern std::size_t Limit;     // end of the data in Block
+
+// Loads the next block; false when the data has ended.
+bool Refill();
+
+// The line from `start` runs on into the next blocks.
+CountryLine ReadLineAcrossBlocks(std::size_t start);
+
+// The first CR at or after `from`, or Limit when the block has none.
+inline std::size_t FindCr(std::size_t from) {
+  std::size_t word = from / kWordBits;
+  std::uint64_t bits = LineEnds[word] >> (from % kWordBits) << (from % kWordBits);
+  while (bits == 0) bits = LineEnds[++word];
+  return word * kWordBits + static_cast<std::size_t>(std::countr_zero(bits));
+}
+
+}  // namespace country_file
+
 // True when no further line can be read.
-bool AtEnd();
+inline bool AtEnd() {
+  using namespace country_file;
+  while (Position == Limit) {
+    if (!Refill()) return true;
+  }
+  return false;
+}
 
 // The next line; only when AtEnd() is false.
-CountryLine ReadCountryLine();
+inline CountryLine ReadCountryLine() {
+  using namespace country_file;
+  const std::size_t start = Position;
+  const std::size_t cr = FindCr(start);
+  if (cr == Limit) return ReadLineAcrossBlocks(start);
+  // The byte after the data is never an LF; an LF that follows a CR at
+  // the block's end is skipped when the next block comes in.
+  Position = cr + 1 + (Block[cr + 1] == '\n');
+  return {Block + start, std::min(cr - start, kMaxLineLength)};
+}
 
 CalendarDate CountryFileDate();
 

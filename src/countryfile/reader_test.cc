@@ -79,6 +79,7 @@ TEST_F(ReaderTest, BlockBoundaries) {
        {}},
       {"bare CR at the boundary then text", block - 1, "\rnext", {"next"}},
       {"CR at the boundary then LF as text", block - 1, "\r\n\nnext", {"\nnext"}},
+      {"CR LF split by the boundary ends the file", block - 1, "\r\n", {}},
   };
   for (const auto& row : rows) {
     const std::string first(row.filler, 'y');

@@ -7,7 +7,6 @@
 #include "countryfile/reader.h"
 #include "target/prefix_chunk.h"
 #include "target/target_file.h"
-#include "text/text.h"
 
 EntryState Entry;
 std::uint64_t PrefixCount = 0;
@@ -24,9 +23,14 @@ bool IsStarred(CountryLine line) {
 
 void WriteCommentLine(CountryLine header) {
   const std::size_t colon = header.find(':');
-  PutText("#");
-  PutText(header.substr(0, colon == CountryLine::npos ? header.size() : colon + 1));
-  EndLine();
+  const CountryLine name = header.substr(0, colon == CountryLine::npos ? header.size() : colon + 1);
+  char* out = Reserve(name.size() + 3);
+  *out++ = '#';
+  std::memcpy(out, name.data(), name.size());
+  out += name.size();
+  *out++ = '\r';
+  *out++ = '\n';
+  Commit(out);
 }
 
 void TakeHeaderLine(CountryLine header) {
@@ -37,84 +41,182 @@ void TakeHeaderLine(CountryLine header) {
   Entry.Prefix = NormalizePrefix(header.substr(field, kPrefixFieldLength));
 }
 
-using BitCounts = std::array<std::uint8_t, std::size_t{1} << kChunkSize>;
+// The bytes of a chunk inside overrides, from opening to closing bracket.
+// A chunk always starts outside one, so a closing bracket before the
+// first opening one is stray and only dropped.
+struct ChunkOverrides {
+  std::uint32_t Inside;
+  bool LeftOpen;  // the last one runs on past the chunk
+};
 
-constexpr BitCounts MakeBitCounts() {
-  BitCounts counts{};
-  for (std::size_t i = 1; i < counts.size(); ++i) counts[i] = counts[i / 2] + (i & 1);
-  return counts;
+// The usual case: brackets that take turns opening and closing, so each
+// bracket flips the state and a prefix XOR of the bracket mask marks the
+// inside in a fixed number of steps. False when a bracket does not take
+// its turn, such as "((" or a stray ")".
+bool FindAlternatingOverrides(std::uint32_t openers, std::uint32_t closers,
+                              ChunkOverrides& overrides) {
+  const std::uint32_t brackets = openers | closers;
+  std::uint32_t inside = brackets;
+  inside ^= inside << 1;
+  inside ^= inside << 2;
+  inside ^= inside << 4;
+  inside ^= inside << 8;
+  inside &= 0xFFFF;
+  overrides = {inside, (inside >> (kChunkSize - 1)) != 0};
+  return (inside & brackets) == openers;
 }
 
-// The processor's popcount instruction is not in the x86-64 baseline; a
-// table for every chunk mask is one load.
-constexpr BitCounts kBitCounts = MakeBitCounts();
-
-// The bytes of the chunk from `from` on that lie inside brackets, where
-// the latest bracket before them opened; `in_bracket` carries the state
-// from chunk to chunk.
-std::uint32_t InsideBrackets(const SpecialClasses& classes, unsigned from, bool& in_bracket) {
+// Any brackets, one override at a time: an opening bracket inside an
+// override changes nothing, and the first closing bracket ends it.
+ChunkOverrides FindOverrides(std::uint32_t openers, std::uint32_t closers) {
   std::uint32_t inside = 0;
-  unsigned start = from;
-  for (std::uint32_t brackets = classes.Brackets >> from << from; brackets != 0;
-       brackets &= brackets - 1) {
-    const auto at = static_cast<unsigned>(std::countr_zero(brackets));
-    if (in_bracket) inside |= (std::uint32_t{1} << at) - (std::uint32_t{1} << start);
-    in_bracket = (classes.Openers >> at) & 1;
-    start = at;
+  while (openers != 0) {
+    const auto open = static_cast<unsigned>(std::countr_zero(openers));
+    const std::uint32_t before_open = (std::uint32_t{1} << open) - 1;
+    const std::uint32_t later = closers & ~((std::uint32_t{2} << open) - 1);
+    if (later == 0) return {inside | (0xFFFF & ~before_open), true};
+    const std::uint32_t through_close = (later ^ (later - 1));
+    inside |= through_close & ~before_open;
+    openers &= ~through_close;
   }
-  if (in_bracket) inside |= (std::uint32_t{1} << kChunkSize) - (std::uint32_t{1} << start);
-  return inside;
+  return {inside, false};
 }
 
-// Copies the runs of written bytes of a chunk to `out`. Each run is moved
-// as a whole chunk and `out` only advances by its length, so up to 16
-// bytes past the end are scratch.
-char* WriteRuns(const char* chunk, std::uint32_t written, char* out) {
-  while (written != 0) {
-    const auto start = static_cast<unsigned>(std::countr_zero(written));
-    const std::uint32_t after_run = written + (written & (0 - written));
-    const auto end = static_cast<unsigned>(std::countr_zero(after_run));
-    std::memcpy(out, chunk + start, kChunkSize);
-    out += end - start;
-    written &= after_run;
+// Where the conversion goes on after an override that `SkipOverride`
+// jumped: behind its closing bracket, or one past the line's end when it
+// runs on past the line.
+struct Skipped {
+  std::size_t Next;
+  char* Out;
+};
+
+// Skips the rest of an override from `from` on. Jumping over it costs
+// less than carrying bracket state through the chunks. A ";" inside still
+// writes ",", and each such "," counts.
+Skipped SkipOverride(CountryLine line, std::size_t from, char* out) {
+  for (std::size_t at = from; at < line.size(); at += kChunkSize) {
+    const std::size_t base = std::min(at, line.size() - kChunkSize);
+    char chunk[kChunkSize];
+    LoadChunk(line.data() + base, static_cast<unsigned>(at - base), chunk);
+    const ChunkClasses classes = ClassifyChunk(chunk);
+    std::uint32_t semicolons = classes.Semicolons;
+    if (classes.Closers != 0) semicolons &= (classes.Closers & (0 - classes.Closers)) - 1;
+    for (; semicolons != 0; semicolons &= semicolons - 1) *out++ = ',';
+    if (classes.Closers != 0) {
+      return {base + static_cast<std::size_t>(std::countr_zero(classes.Closers)) + 1, out};
+    }
   }
+  return {line.size() + 1, out};
+}
+
+// Converts the chunk at `base` from its byte `from` on and gives where
+// the next chunk starts: its end, or behind an override that it leaves
+// open. `kShuffle` picks the SSSE3 writer.
+template <bool kShuffle>
+[[gnu::always_inline]] inline std::size_t ConvertChunk(CountryLine line, std::size_t base,
+                                                       unsigned from, char*& out,
+                                                       std::uint64_t& count) {
+  // The run writer may read 32 bytes, past the line's end.
+  char chunk[2 * kChunkSize];
+  LoadChunk(line.data() + base, from, chunk);
+  const ChunkClasses classes = ClassifyChunk(chunk);
+  const std::uint32_t semicolons = classes.Semicolons;
+  // About half the chunks hold no bracket at all.
+  ChunkOverrides overrides{0, false};
+  if ((classes.Openers | classes.Closers) != 0 &&
+      !FindAlternatingOverrides(classes.Openers, classes.Closers, overrides)) {
+    overrides = FindOverrides(classes.Openers, classes.Closers);
+  }
+  for (std::uint32_t rest = semicolons; rest != 0; rest &= rest - 1) {
+    chunk[std::countr_zero(rest)] = ',';
+  }
+  const std::uint32_t written = (classes.Kept & ~overrides.Inside) | semicolons;
+  const std::uint32_t commas = (classes.Commas & ~overrides.Inside) | semicolons;
+  if constexpr (kShuffle) {
+    out = WriteShuffled(chunk, written, out);
+    count += BitCountByPopcnt(commas);
+  } else {
+    out = WriteRuns(chunk, written, out);
+    count += BitCountByTable(commas);
+  }
+  if (!overrides.LeftOpen) return base + kChunkSize;
+  const Skipped skipped = SkipOverride(line, base + kChunkSize, out);
+  count += static_cast<std::size_t>(skipped.Out - out);
+  out = skipped.Out;
+  return skipped.Next;
+}
+
+// A line of at least one chunk, a chunk at a time. The last chunk
+// overlaps the one before it and skips the bytes already done, so a line
+// is never padded.
+template <bool kShuffle>
+[[gnu::always_inline]] inline char* ConvertByChunks(CountryLine line, char* out) {
+  std::uint64_t count = 0;
+  std::size_t at = 0;
+  if (Entry.InBracket) {
+    const Skipped skipped = SkipOverride(line, 0, out);
+    count += static_cast<std::size_t>(skipped.Out - out);
+    out = skipped.Out;
+    at = skipped.Next;
+  }
+  while (at + kChunkSize <= line.size()) at = ConvertChunk<kShuffle>(line, at, 0, out, count);
+  if (at < line.size()) {
+    const std::size_t last = line.size() - kChunkSize;
+    at = ConvertChunk<kShuffle>(line, last, static_cast<unsigned>(at - last), out, count);
+  }
+  Entry.InBracket = at > line.size();
+  PrefixCount += count;
   return out;
 }
 
-// Converts the bytes of the chunk at `in` from `from` on. Most chunks hold
-// neither a bracket nor a ";" and take the short way.
-inline char* ConvertChunk(const char* in, unsigned from, bool& in_bracket, std::uint64_t& count,
-                          char* out) {
-  // Runs are copied from a copy, as they may reach past the line's end.
-  char chunk[2 * kChunkSize];
-  std::memcpy(chunk, in, kChunkSize);
-  const ChunkClasses classes = ClassifyChunk(in);
-  std::uint32_t written = classes.Kept >> from << from;
-  std::uint32_t commas = classes.Commas >> from << from;
-  if (in_bracket || classes.Specials >> from != 0) {
-    const SpecialClasses specials = ClassifySpecials(in);
-    const std::uint32_t inside = InsideBrackets(specials, from, in_bracket);
-    const std::uint32_t semicolons = specials.Semicolons >> from << from;
-    for (std::uint32_t rest = semicolons; rest != 0; rest &= rest - 1) {
-      chunk[std::countr_zero(rest)] = ',';
-    }
-    commas = (commas & ~inside) | semicolons;
-    written = (written & ~inside) | semicolons;
-  }
-  count += kBitCounts[commas];
-  return WriteRuns(chunk, written, out);
+// Lines shorter than one chunk.
+char* EmitPrefixCharsOneByOne(CountryLine line, char* out) {
+  for (char c : line) out = EmitPrefixChar(c, out);
+  return out;
 }
 
-void WritePrefixLine(CountryLine line) {
+template <bool kShuffle>
+[[gnu::always_inline]] inline char* EmitPrefixCharsWith(CountryLine line, char* out) {
+  if (line.size() < kChunkSize) return EmitPrefixCharsOneByOne(line, out);
+  return ConvertByChunks<kShuffle>(line, out);
+}
+
+template <bool kShuffle>
+[[gnu::always_inline]] inline void WritePrefixLine(CountryLine line) {
   // A line can only shrink, apart from the prefix field, the line end and
-  // the scratch bytes that WriteRuns may write past its end.
+  // the scratch bytes that the chunk writers may write past its end.
   char* out = Reserve(kMaxLineLength + 16 + kChunkSize);
   out = BeginPrefixLine(out);
-  out = EmitPrefixChars(line, out);
+  out = EmitPrefixCharsWith<kShuffle>(line, out);
   *out++ = '\r';
   *out++ = '\n';
   Commit(out);
 }
+
+// The loop over the lines, compiled once for each chunk writer so that a
+// prefix line costs no calls of its own.
+template <bool kShuffle>
+[[gnu::always_inline]] inline void ConvertEntriesWith() {
+  // Whether the entry is a fixed country only changes at a header line.
+  bool fixed_country = IsFixedCountry(Entry.Prefix);
+  while (!AtEnd()) {
+    const CountryLine line = ReadCountryLine();
+    const bool is_header = !line.empty() && line.front() != ' ';
+    if (IsStarred(line)) {
+      if (is_header) Entry.Dropped = true;
+    } else if (is_header) {
+      TakeHeaderLine(line);
+      fixed_country = IsFixedCountry(Entry.Prefix);
+    } else if (!Entry.Dropped && !fixed_country) {
+      WritePrefixLine<kShuffle>(line);
+    }
+  }
+}
+
+#if defined(__SSE2__)
+// The whole loop is inlined here, so the SSSE3 routines inline into it.
+[[gnu::target("ssse3,popcnt")]] void ConvertEntriesByShuffles() { ConvertEntriesWith<true>(); }
+#endif
 
 }  // namespace
 
@@ -128,12 +230,20 @@ std::string NormalizePrefix(std::string_view field) {
   return prefix;
 }
 
+// RemoveChar done in place as well: no fixed prefix is longer than two
+// characters, so the blank-free text is only gathered that far.
 bool IsFixedCountry(std::string_view prefix) {
   static constexpr std::string_view kFixedCountries[] = {"JA", "VE", "PY", "LU", "VK",
                                                          "CE", "ZL", "ZS", "K"};
-  const std::string bare = RemoveChar(prefix, ' ');
+  char bare[2];
+  std::size_t length = 0;
+  for (char c : prefix) {
+    if (c == ' ') continue;
+    if (length == sizeof bare) return false;
+    bare[length++] = c;
+  }
   for (std::string_view fixed : kFixedCountries) {
-    if (bare == fixed) return true;
+    if (std::string_view(bare, length) == fixed) return true;
   }
   return false;
 }
@@ -161,7 +271,7 @@ char* BeginPrefixLine(char* out) {
 char* EmitPrefixChar(char c, char* out) {
   using namespace prefix_chunk;
   const std::uint8_t kinds = kClassTable[static_cast<unsigned char>(c)];
-  if (kinds & kBracket) {
+  if (kinds & (kOpener | kCloser)) {
     Entry.InBracket = (kinds & kOpener) != 0;
     return out;
   }
@@ -176,43 +286,26 @@ char* EmitPrefixChar(char c, char* out) {
   return out + 1;
 }
 
-// Whole chunks first; the last chunk overlaps the one before it and skips
-// the bytes already done, so a line is never padded. Lines shorter than
-// one chunk go byte by byte.
+char* EmitPrefixCharsByRuns(CountryLine line, char* out) {
+  return EmitPrefixCharsWith<false>(line, out);
+}
+
+#if defined(__SSE2__)
+[[gnu::target("ssse3,popcnt")]] char* EmitPrefixCharsByShuffles(CountryLine line, char* out) {
+  return EmitPrefixCharsWith<true>(line, out);
+}
+
 char* EmitPrefixChars(CountryLine line, char* out) {
-  if (line.size() < kChunkSize) {
-    for (char c : line) out = EmitPrefixChar(c, out);
-    return out;
-  }
-  bool in_bracket = Entry.InBracket;
-  std::uint64_t count = 0;
-  std::size_t at = 0;
-  for (; at + kChunkSize <= line.size(); at += kChunkSize) {
-    out = ConvertChunk(line.data() + at, 0, in_bracket, count, out);
-  }
-  if (at < line.size()) {
-    const std::size_t last = line.size() - kChunkSize;
-    out =
-        ConvertChunk(line.data() + last, static_cast<unsigned>(at - last), in_bracket, count, out);
-  }
-  Entry.InBracket = in_bracket;
-  PrefixCount += count;
-  return out;
+  if (HasShuffles()) return EmitPrefixCharsByShuffles(line, out);
+  return EmitPrefixCharsByRuns(line, out);
 }
 
 void ConvertEntries() {
-  // Whether the entry is a fixed country only changes at a header line.
-  bool fixed_country = IsFixedCountry(Entry.Prefix);
-  while (!AtEnd()) {
-    const CountryLine line = ReadCountryLine();
-    const bool is_header = !line.empty() && line.front() != ' ';
-    if (IsStarred(line)) {
-      if (is_header) Entry.Dropped = true;
-    } else if (is_header) {
-      TakeHeaderLine(line);
-      fixed_country = IsFixedCountry(Entry.Prefix);
-    } else if (!Entry.Dropped && !fixed_country) {
-      WritePrefixLine(line);
-    }
-  }
+  if (HasShuffles()) return ConvertEntriesByShuffles();
+  ConvertEntriesWith<false>();
 }
+#else
+char* EmitPrefixChars(CountryLine line, char* out) { return EmitPrefixCharsByRuns(line, out); }
+
+void ConvertEntries() { ConvertEntriesWith<false>(); }
+#endif

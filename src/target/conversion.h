@@ -36,6 +36,14 @@ char* EmitPrefixChar(char c, char* out);
 // scratch bytes up to 16 past the end it gives.
 char* EmitPrefixChars(std::string_view line, char* out);
 
+// The two ways EmitPrefixChars has, apart for the tests: run copies, which
+// any processor can do, and SSSE3 shuffles, only where HasShuffles()
+// (target/prefix_chunk.h) is true.
+char* EmitPrefixCharsByRuns(std::string_view line, char* out);
+#if defined(__SSE2__)
+char* EmitPrefixCharsByShuffles(std::string_view line, char* out);
+#endif
+
 // Converts the open country file, standing before its first line, to its
 // end.
 void ConvertEntries();

@@ -1,8 +1,10 @@
 #include "target/conversion.h"
 
 #include <string>
+#include <vector>
 
 #include "countryfile/reader.h"
+#include "target/prefix_chunk.h"
 #include "target/target_file.h"
 #include "test/temp_folder.h"
 
@@ -85,12 +87,28 @@ struct Emitted {
   bool operator==(const Emitted&) const = default;
 };
 
-Emitted ByChunks(std::string_view line, bool in_bracket) {
+using ChunkWay = char* (*)(std::string_view, char*);
+
+Emitted ByChunks(std::string_view line, bool in_bracket, ChunkWay way = EmitPrefixChars) {
   char out[600];
   Entry.InBracket = in_bracket;
   PrefixCount = 0;
-  char* end = EmitPrefixChars(line, out);
+  char* end = way(line, out);
   return {{out, end}, PrefixCount, Entry.InBracket};
+}
+
+// Every way EmitPrefixChars has on this machine.
+struct NamedWay {
+  const char* name;
+  ChunkWay way;
+};
+
+std::vector<NamedWay> ChunkWays() {
+  std::vector<NamedWay> ways{{"dispatch", EmitPrefixChars}, {"runs", EmitPrefixCharsByRuns}};
+#if defined(__SSE2__)
+  if (HasShuffles()) ways.push_back({"shuffles", EmitPrefixCharsByShuffles});
+#endif
+  return ways;
 }
 
 Emitted ByteByByte(std::string_view line, bool in_bracket) {
@@ -125,11 +143,21 @@ TEST(EmitPrefixChars, SameAsByteByByte) {
       {"exact calls and lower case", "    =W1AW,=K1TTT(5),=VP8/h,=DL0abc[28],=OH0Z;"},
       {"longest line", std::string(255, ',')},
       {"all drops", std::string(40, ' ')},
+      {"override over a chunk edge with ; inside", "    AB,CD,EF(1;2;3;4)GH,IJ,KL,MN;"},
+      {"override over two chunk edges", "    AB(" + std::string(30, ';') + ")CD,EF;"},
+      {"override closed by the last byte", "    UA9,RA9,UA0,RA0(17)"},
+      {"override opened by the last byte", "    UA9,RA9,UA0,RA0,("},
+      {"override opened by a chunk's last byte", "    AB,CD,EF,G(1),HI,JK,LM,NO;"},
+      {"stray closer before an opener", "    )A(1)B,C],D,E,F,G,H,I;"},
+      {"opener inside an override", "    AB,CD,(1(2)3),EF,GH,IJ,KL,MN;"},
+      {"closer of the other kind", "    AB,CD,(12],EF,[3),GH,IJ,KL,MN;"},
   };
-  for (const auto& row : rows) {
-    for (bool in_bracket : {false, true}) {
-      EXPECT_EQ(ByChunks(row.line, in_bracket), ByteByByte(row.line, in_bracket))
-          << row.name << (in_bracket ? ", starting in a bracket" : "");
+  for (const NamedWay& way : ChunkWays()) {
+    for (const auto& row : rows) {
+      for (bool in_bracket : {false, true}) {
+        EXPECT_EQ(ByChunks(row.line, in_bracket, way.way), ByteByByte(row.line, in_bracket))
+            << way.name << ": " << row.name << (in_bracket ? ", starting in a bracket" : "");
+      }
     }
   }
 }
@@ -144,7 +172,10 @@ TEST(EmitPrefixChars, SameAsByteByByteOnRandomLines) {
       random = random * 1103515245 + 12345;
       c = alphabet[(random >> 16) % alphabet.size()];
     }
-    ASSERT_EQ(ByChunks(line, false), ByteByByte(line, false)) << "'" << line << "'";
+    for (const NamedWay& way : ChunkWays()) {
+      ASSERT_EQ(ByChunks(line, false, way.way), ByteByByte(line, false))
+          << way.name << ": '" << line << "'";
+    }
   }
 }
 

@@ -6,10 +6,14 @@
 
 namespace {
 
-constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 constexpr const char* kWriteLocation = "write VEXA.NEW";
 
 FileHandle Target;
+
+}  // namespace
+
+namespace target_file {
+
 char Buffer[kBufferSize];
 std::size_t Used;
 
@@ -18,19 +22,14 @@ void Flush() {
   Used = 0;
 }
 
-}  // namespace
+}  // namespace target_file
+
+using namespace target_file;
 
 void CreateTargetFile() {
   Target = CreateForWriting("VEXA.NEW", "create VEXA.NEW");
   Used = 0;
 }
-
-char* Reserve(std::size_t size) {
-  if (kBufferSize - Used < size) Flush();
-  return Buffer + Used;
-}
-
-void Commit(char* end) { Used = static_cast<std::size_t>(end - Buffer); }
 
 void PutText(std::string_view text) {
   char* out = Reserve(text.size());
