@@ -7,6 +7,7 @@
 #include "countryfile/reader.h"
 #include "target/prefix_chunk.h"
 #include "target/target_file.h"
+#include "text/text.h"
 
 EntryState Entry;
 std::uint64_t PrefixCount = 0;
@@ -220,30 +221,18 @@ template <bool kShuffle>
 
 }  // namespace
 
-// RemoveChar twice, done in place: it runs once for every header line.
 std::string NormalizePrefix(std::string_view field) {
-  std::string prefix(kPrefixLength, ' ');
-  std::size_t length = 0;
-  for (char c : field) {
-    if (c != ' ' && c != ':' && length < kPrefixLength) prefix[length++] = c;
-  }
+  std::string prefix = RemoveChar(RemoveChar(field, ' '), ':');
+  prefix.resize(kPrefixLength, ' ');
   return prefix;
 }
 
-// RemoveChar done in place as well: no fixed prefix is longer than two
-// characters, so the blank-free text is only gathered that far.
 bool IsFixedCountry(std::string_view prefix) {
   static constexpr std::string_view kFixedCountries[] = {"JA", "VE", "PY", "LU", "VK",
                                                          "CE", "ZL", "ZS", "K"};
-  char bare[2];
-  std::size_t length = 0;
-  for (char c : prefix) {
-    if (c == ' ') continue;
-    if (length == sizeof bare) return false;
-    bare[length++] = c;
-  }
+  const std::string bare = RemoveChar(prefix, ' ');
   for (std::string_view fixed : kFixedCountries) {
-    if (std::string_view(bare, length) == fixed) return true;
+    if (bare == fixed) return true;
   }
   return false;
 }
