@@ -72,7 +72,7 @@ TEST(WriteShuffled, CopiesEveryByteValueInEveryPosition) {
       char chunk[2 * kChunkSize];
       DistinctChunk(chunk);
       chunk[at] = static_cast<char>(value);
-      for (std::uint32_t written : {0xFFFFu, 1u << at, 0xAAAAu | 1u << at}) {
+      for (std::uint32_t written : {0xFFFFU, 1U << at, 0xAAAAU | 1U << at}) {
         char by_runs[2 * kChunkSize];
         char shuffled[2 * kChunkSize];
         const char* runs_end = WriteRuns(chunk, written, by_runs);
