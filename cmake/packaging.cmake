@@ -2,6 +2,9 @@
 # on Linux, a zip to unpack anywhere on Windows.
 include(GNUInstallDirs)
 
+# The man page names the version the package is built from.
+configure_file(man/ctyconv.1.in ${CMAKE_BINARY_DIR}/ctyconv.1 @ONLY)
+
 if(WIN32)
   # Windows users unpack the zip and read the files in Notepad.
   install(TARGETS ctyconv RUNTIME DESTINATION .)
@@ -10,7 +13,7 @@ if(WIN32)
   install(FILES examples/CTY.DAT DESTINATION examples)
 else()
   install(TARGETS ctyconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES man/ctyconv.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${CMAKE_BINARY_DIR}/ctyconv.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES examples/CTY.DAT DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 endif()
