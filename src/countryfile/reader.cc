@@ -58,9 +58,6 @@ void MarkLineEnds() {
   LineEnds[last] = (LineEnds[last] & (stop - 1)) | stop;
 }
 
-// Moves past the CR at `cr` and the LF behind it.
-void PassLineEnd(std::size_t cr) { Position = cr + 1 + (Block[cr + 1] == kLf); }
-
 }  // namespace
 
 namespace country_file {

@@ -57,6 +57,11 @@ inline std::size_t FindCr(std::size_t from) {
   return word * kWordBits + static_cast<std::size_t>(std::countr_zero(bits));
 }
 
+// Moves past the CR at `cr` and an LF right behind it. The byte after the
+// data is never an LF; an LF that follows a CR at the block's end is
+// skipped when the next block comes in.
+inline void PassLineEnd(std::size_t cr) { Position = cr + 1 + (Block[cr + 1] == '\n'); }
+
 }  // namespace country_file
 
 // True when no further line can be read.
@@ -74,9 +79,7 @@ inline CountryLine ReadCountryLine() {
   const std::size_t start = Position;
   const std::size_t cr = FindCr(start);
   if (cr == Limit) return ReadLineAcrossBlocks(start);
-  // The byte after the data is never an LF; an LF that follows a CR at
-  // the block's end is skipped when the next block comes in.
-  Position = cr + 1 + (Block[cr + 1] == '\n');
+  PassLineEnd(cr);
   return {Block + start, std::min(cr - start, kMaxLineLength)};
 }
 
