@@ -27,8 +27,6 @@ TEST(ClassifyChunk, AgreesWithThePortableLoopOnEveryByte) {
   }
 }
 
-}  // namespace
-
 // 0x80 + i in byte i of a chunk and its slack, so every byte can be
 // told apart.
 void DistinctChunk(char (&chunk)[2 * kChunkSize]) {
@@ -48,6 +46,22 @@ TEST(LoadChunk, ClearsTheBytesAlreadyDone) {
 }
 
 #if defined(__SSE2__)
+// What the run writer and the shuffle writer give for one chunk and
+// mask: only the bytes up to the end each gives count.
+struct BothWriters {
+  std::string ByRuns;
+  std::string Shuffled;
+};
+
+BothWriters WriteBothWays(const char* chunk, std::uint32_t written) {
+  char by_runs[2 * kChunkSize];
+  char shuffled[2 * kChunkSize];
+  const char* runs_end = WriteRuns(chunk, written, by_runs);
+  const char* shuffled_end = WriteShuffled(chunk, written, shuffled);
+  return {std::string(by_runs, static_cast<std::size_t>(runs_end - by_runs)),
+          std::string(shuffled, static_cast<std::size_t>(shuffled_end - shuffled))};
+}
+
 // The shuffle writer must give what the run writer gives for every mask
 // a chunk can have; only the bytes up to the end it gives count.
 TEST(WriteShuffled, SameAsWriteRunsForEveryMask) {
@@ -55,13 +69,8 @@ TEST(WriteShuffled, SameAsWriteRunsForEveryMask) {
   char chunk[2 * kChunkSize];
   DistinctChunk(chunk);
   for (std::uint32_t written = 0; written <= 0xFFFF; ++written) {
-    char by_runs[2 * kChunkSize];
-    char shuffled[2 * kChunkSize];
-    const char* runs_end = WriteRuns(chunk, written, by_runs);
-    const char* shuffled_end = WriteShuffled(chunk, written, shuffled);
-    ASSERT_EQ(std::string(by_runs, static_cast<std::size_t>(runs_end - by_runs)),
-              std::string(shuffled, static_cast<std::size_t>(shuffled_end - shuffled)))
-        << "mask " << written;
+    const BothWriters both = WriteBothWays(chunk, written);
+    ASSERT_EQ(both.ByRuns, both.Shuffled) << "mask " << written;
   }
 }
 
@@ -73,12 +82,8 @@ TEST(WriteShuffled, CopiesEveryByteValueInEveryPosition) {
       DistinctChunk(chunk);
       chunk[at] = static_cast<char>(value);
       for (std::uint32_t written : {0xFFFFU, 1U << at, 0xAAAAU | 1U << at}) {
-        char by_runs[2 * kChunkSize];
-        char shuffled[2 * kChunkSize];
-        const char* runs_end = WriteRuns(chunk, written, by_runs);
-        const char* shuffled_end = WriteShuffled(chunk, written, shuffled);
-        EXPECT_EQ(std::string(by_runs, static_cast<std::size_t>(runs_end - by_runs)),
-                  std::string(shuffled, static_cast<std::size_t>(shuffled_end - shuffled)))
+        const BothWriters both = WriteBothWays(chunk, written);
+        EXPECT_EQ(both.ByRuns, both.Shuffled)
             << "byte " << value << " at " << at << ", mask " << written;
       }
     }
@@ -92,3 +97,5 @@ TEST(BitCountByPopcnt, SameAsTheTable) {
   }
 }
 #endif
+
+}  // namespace
