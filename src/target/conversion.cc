@@ -133,10 +133,14 @@ template <bool kShuffle>
   }
   const std::uint32_t written = (classes.Kept & ~overrides.Inside) | semicolons;
   const std::uint32_t commas = (classes.Commas & ~overrides.Inside) | semicolons;
+  // The shuffle writer exists only where SSE2 does.
+#if defined(__SSE2__)
   if constexpr (kShuffle) {
     out = WriteShuffled(chunk, written, out);
     count += BitCountByPopcnt(commas);
-  } else {
+  } else
+#endif
+  {
     out = WriteRuns(chunk, written, out);
     count += BitCountByTable(commas);
   }
