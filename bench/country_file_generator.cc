@@ -138,8 +138,9 @@ std::string Item(std::uint32_t& random) {
 
 }  // namespace
 
-void AppendEntry(std::string& text, std::uint64_t entry, std::uint32_t& random) {
-  const Country& country = kCountries[entry % std::size(kCountries)];
+namespace {
+
+void AppendHeader(std::string& text, const Country& country, std::uint32_t& random) {
   char header[128];
   const int cq = 1 + static_cast<int>(Next(random) % 40);
   const int itu = 1 + static_cast<int>(Next(random) % 90);
@@ -150,6 +151,21 @@ void AppendEntry(std::string& text, std::uint64_t entry, std::uint32_t& random) 
                 (std::string(country.name) + ":").c_str(), cq, itu, country.continent, latitude,
                 longitude, offset, country.prefix);
   text += header;
+}
+
+// Mostly prefixes, some with zone overrides, and a share of exact calls.
+std::string RealShapedItem(std::uint32_t& random) {
+  const std::uint32_t kind = Next(random) % 20;
+  if (kind < 12) return Prefix(random);
+  if (kind < 15) return Prefix(random) + Overrides(random);
+  if (kind < 19) return ExactCall(random);
+  return ExactCall(random) + Overrides(random);
+}
+
+}  // namespace
+
+void AppendEntry(std::string& text, std::uint64_t entry, std::uint32_t& random) {
+  AppendHeader(text, kCountries[entry % std::size(kCountries)], random);
 
   // Big files are big because of their exact-call lists.
   const std::uint32_t items = 3 + Next(random) % 120;
@@ -166,7 +182,36 @@ void AppendEntry(std::string& text, std::uint64_t entry, std::uint32_t& random) 
   text += line + "\r\n";
 }
 
-void AppendCountryFile(std::string& text, std::uint64_t bytes, std::uint32_t seed) {
+void AppendRealShapedEntry(std::string& text, std::uint64_t entry, std::uint32_t& random) {
+  AppendHeader(text, kCountries[entry % std::size(kCountries)], random);
+
+  // Full lines of about 76 characters, then a shorter last one.
+  constexpr std::size_t kWidth = 76;
+  const std::uint32_t lines = 1 + Next(random) % 6;
+  const std::size_t last_width = 8 + Next(random) % (kWidth - 8);
+  std::string line = "    ";
+  for (std::uint32_t done = 0; done < lines;) {
+    const std::string item = RealShapedItem(random);
+    const std::size_t width = done + 1 == lines ? last_width : kWidth;
+    if (line.size() > 4 && line.size() + item.size() + 1 > width) {
+      // The item that does not fit is left out.
+      if (++done == lines) line.back() = ';';
+      text += line + "\r\n";
+      line = "    ";
+    } else {
+      line += item + ",";
+    }
+  }
+}
+
+void AppendCountryFile(std::string& text, std::uint64_t bytes, std::uint32_t seed,
+                       EntryShape shape) {
   std::uint32_t random = seed == 0 ? 1 : seed;
-  for (std::uint64_t entry = 0; text.size() < bytes; ++entry) AppendEntry(text, entry, random);
+  for (std::uint64_t entry = 0; text.size() < bytes; ++entry) {
+    if (shape == EntryShape::kRealShaped) {
+      AppendRealShapedEntry(text, entry, random);
+    } else {
+      AppendEntry(text, entry, random);
+    }
+  }
 }

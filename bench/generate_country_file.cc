@@ -1,25 +1,34 @@
-// Writes a realistic country file of about the given size to standard
-// output: generate_country_file BYTES [SEED]
+// Writes a country file of about the given size to standard output:
+//   generate_country_file [--real-shaped] BYTES [SEED]
+// By default entries carry long lists of exact calls; --real-shaped gives
+// entries of one to six lines, as real country files have.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "country_file_generator.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fputs("usage: generate_country_file BYTES [SEED]\n", stderr);
+  const bool real_shaped = argc > 1 && std::strcmp(argv[1], "--real-shaped") == 0;
+  const int first = real_shaped ? 2 : 1;
+  if (argc <= first) {
+    std::fputs("usage: generate_country_file [--real-shaped] BYTES [SEED]\n", stderr);
     return 2;
   }
-  const std::uint64_t bytes = std::strtoull(argv[1], nullptr, 10);
+  const std::uint64_t bytes = std::strtoull(argv[first], nullptr, 10);
   std::uint32_t random =
-      argc > 2 ? static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10)) : 1;
+      argc > first + 1 ? static_cast<std::uint32_t>(std::strtoul(argv[first + 1], nullptr, 10)) : 1;
   if (random == 0) random = 1;
   std::string entry;
   std::uint64_t written = 0;
   for (std::uint64_t n = 0; written < bytes; ++n) {
     entry.clear();
-    AppendEntry(entry, n, random);
+    if (real_shaped) {
+      AppendRealShapedEntry(entry, n, random);
+    } else {
+      AppendEntry(entry, n, random);
+    }
     if (std::fwrite(entry.data(), 1, entry.size(), stdout) != entry.size()) return 1;
     written += entry.size();
   }
