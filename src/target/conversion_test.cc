@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "countryfile/reader.h"
-#include "target/prefix_chunk.h"
+#include "target/chunk.h"
 #include "target/target_file.h"
 #include "test/temp_folder.h"
 
@@ -19,7 +19,7 @@ TEST(NormalizePrefix, DropsBlanksAndColonsPadsToSix) {
       {"K:", "K     "},    {"3D2/c", "3D2/c "}, {"a:b:c", "abc   "}, {"*IT9:", "*IT9  "},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(NormalizePrefix(row.field), row.prefix) << "'" << row.field << "'";
+    EXPECT_EQ(NormalizePrefix(row.field).View(), row.prefix) << "'" << row.field << "'";
   }
 }
 
@@ -41,7 +41,7 @@ TEST(IsFixedCountry, NineExactPrefixes) {
 // Feeds `line` through BeginPrefixLine and EmitPrefixChar.
 std::string EmitLine(std::string_view line, std::uint64_t* count) {
   char out[600];
-  Entry = EntryState{"1", "DL    "};
+  Entry = EntryState{"1", NormalizePrefix("DL")};
   PrefixCount = 0;
   char* end = BeginPrefixLine(out);
   for (char c : line) end = EmitPrefixChar(c, end);
@@ -87,28 +87,17 @@ struct Emitted {
   bool operator==(const Emitted&) const = default;
 };
 
-using ChunkWay = char* (*)(std::string_view, char*);
+// The bytes behind a line that a chunk reads: brackets and separators, so
+// that any of them taken for the line's own shows.
+const std::string kBehindLine = "(;,A]);[,B)(;" + std::string(kMaxChunkSize, ';');
 
-Emitted ByChunks(std::string_view line, bool in_bracket, ChunkWay way = EmitPrefixChars) {
+Emitted ByChunks(std::string_view line, bool in_bracket, ChunkLevel level) {
+  const std::string text = std::string(line) + kBehindLine;
   char out[600];
   Entry.InBracket = in_bracket;
   PrefixCount = 0;
-  char* end = way(line, out);
+  char* end = EmitPrefixCharsAt(level, {text.data(), line.size()}, out);
   return {{out, end}, PrefixCount, Entry.InBracket};
-}
-
-// Every way EmitPrefixChars has on this machine.
-struct NamedWay {
-  const char* name;
-  ChunkWay way;
-};
-
-std::vector<NamedWay> ChunkWays() {
-  std::vector<NamedWay> ways{{"dispatch", EmitPrefixChars}, {"runs", EmitPrefixCharsByRuns}};
-#if defined(__SSE2__)
-  if (HasShuffles()) ways.push_back({"shuffles", EmitPrefixCharsByShuffles});
-#endif
-  return ways;
 }
 
 Emitted ByteByByte(std::string_view line, bool in_bracket) {
@@ -120,9 +109,10 @@ Emitted ByteByByte(std::string_view line, bool in_bracket) {
   return {{out, end}, PrefixCount, Entry.InBracket};
 }
 
-// Chunk edges are where a 16-byte converter goes wrong: brackets and
-// separators on either side of them, and the last chunk, which overlaps
-// the one before it.
+// Chunk edges are where a chunk converter goes wrong: brackets and
+// separators on either side of 16 and 32 bytes, and the last chunk, which
+// reaches past the line's end. Every kernel this processor runs is held
+// against the byte-by-byte conversion.
 TEST(EmitPrefixChars, SameAsByteByByte) {
   const std::string runs = "    DA,DB,DC,DD,DE,DF,DG,DH,DI,DJ,DK,DL,DM,DN,DO,DP,DQ,DR,Y2,Y3,Y4,Y5,";
   const struct {
@@ -142,6 +132,11 @@ TEST(EmitPrefixChars, SameAsByteByByte) {
       {"mixed brackets", "    A(1],B[2),C(3(4)5),D;;,,"},
       {"exact calls and lower case", "    =W1AW,=K1TTT(5),=VP8/h,=DL0abc[28],=OH0Z;"},
       {"longest line", std::string(255, ',')},
+      {"exactly 32 bytes", std::string(31, 'A') + ";"},
+      {"one byte over 32", std::string(32, 'A') + ";"},
+      {"override opened by byte 32, closed in the next chunk", std::string(31, 'A') + "(1)B;"},
+      {"semicolons inside an override across byte 32", std::string(30, 'A') + "(1;2;)B,"},
+      {"override across the 32-byte edge left open", std::string(28, 'A') + "(1,2,3,4,5"},
       {"all drops", std::string(40, ' ')},
       {"override over a chunk edge with ; inside", "    AB,CD,EF(1;2;3;4)GH,IJ,KL,MN;"},
       {"override over two chunk edges", "    AB(" + std::string(30, ';') + ")CD,EF;"},
@@ -152,11 +147,12 @@ TEST(EmitPrefixChars, SameAsByteByByte) {
       {"opener inside an override", "    AB,CD,(1(2)3),EF,GH,IJ,KL,MN;"},
       {"closer of the other kind", "    AB,CD,(12],EF,[3),GH,IJ,KL,MN;"},
   };
-  for (const NamedWay& way : ChunkWays()) {
+  for (const ChunkLevel level : UsableChunkLevels()) {
     for (const auto& row : rows) {
       for (bool in_bracket : {false, true}) {
-        EXPECT_EQ(ByChunks(row.line, in_bracket, way.way), ByteByByte(row.line, in_bracket))
-            << way.name << ": " << row.name << (in_bracket ? ", starting in a bracket" : "");
+        EXPECT_EQ(ByChunks(row.line, in_bracket, level), ByteByByte(row.line, in_bracket))
+            << ChunkLevelName(level) << ": " << row.name
+            << (in_bracket ? ", starting in a bracket" : "");
       }
     }
   }
@@ -172,16 +168,16 @@ TEST(EmitPrefixChars, SameAsByteByByteOnRandomLines) {
       random = random * 1103515245 + 12345;
       c = alphabet[(random >> 16) % alphabet.size()];
     }
-    for (const NamedWay& way : ChunkWays()) {
-      ASSERT_EQ(ByChunks(line, false, way.way), ByteByByte(line, false))
-          << way.name << ": '" << line << "'";
+    for (const ChunkLevel level : UsableChunkLevels()) {
+      ASSERT_EQ(ByChunks(line, false, level), ByteByByte(line, false))
+          << ChunkLevelName(level) << ": '" << line << "'";
     }
   }
 }
 
 TEST(BeginPrefixLine, ClosesABracketLeftOpen) {
   char out[32];
-  Entry = EntryState{"1", "DL    "};
+  Entry = EntryState{"1", NormalizePrefix("DL")};
   Entry.InBracket = true;
   char* end = BeginPrefixLine(out);
   end = EmitPrefixChar('A', end);

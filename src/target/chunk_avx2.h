@@ -1,0 +1,91 @@
+// The chunk kernel for x86-64 processors with AVX2: 32 bytes sorted at
+// once, the written bytes packed by one shuffle per 8.
+#ifndef CTYCONV_TARGET_CHUNK_AVX2_H_
+#define CTYCONV_TARGET_CHUNK_AVX2_H_
+
+#include <immintrin.h>
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "target/chunk.h"
+#include "target/chunk_ssse3.h"
+
+// Only the raw bytes cross the kernel's interface: a 256-bit value
+// handed between routines compiled for different processors would change
+// how it is passed.
+#define CTYCONV_AVX2 gnu::target("avx2,bmi,bmi2,popcnt")
+
+namespace chunk_avx2 {
+
+[[CTYCONV_AVX2]] inline __m256i InRange(__m256i bytes, char low, char high) {
+  const auto bias = static_cast<char>(0x80 - low);
+  const auto limit = static_cast<char>(0x80 + (high - low + 1));
+  return _mm256_cmpgt_epi8(_mm256_set1_epi8(limit), _mm256_add_epi8(bytes, _mm256_set1_epi8(bias)));
+}
+
+[[CTYCONV_AVX2]] inline __m256i Equal(__m256i bytes, char c) {
+  return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c));
+}
+
+[[CTYCONV_AVX2]] inline __m256i Load(const char* in) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+}
+
+[[CTYCONV_AVX2]] inline std::uint64_t Mask(__m256i bytes) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
+}
+
+}  // namespace chunk_avx2
+
+struct Avx2Chunk {
+  static constexpr std::size_t kSize = 32;
+  using Bytes = const char*;
+
+  static Bytes Load(const char* in) { return in; }
+
+  [[CTYCONV_AVX2]] static ChunkMasks Classify(Bytes in) {
+    using namespace chunk_avx2;
+    const __m256i bytes = chunk_avx2::Load(in);
+    const __m256i commas = Equal(bytes, ',');
+    const __m256i kept = _mm256_or_si256(
+        _mm256_or_si256(InRange(bytes, '/', '9'), InRange(bytes, 'A', 'Z')), commas);
+    return {Mask(kept), Mask(commas), Mask(Equal(bytes, ';')),
+            Mask(_mm256_or_si256(Equal(bytes, '('), Equal(bytes, '['))),
+            Mask(_mm256_or_si256(Equal(bytes, ')'), Equal(bytes, ']')))};
+  }
+
+  // pshufb works within each 16-byte lane, so each lane packs its two
+  // eighths as SSSE3 does, and the four eighths go out as 8-byte stores.
+  [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, char* out) {
+    using chunk_ssse3::PackOrder;
+    const __m256i bytes = chunk_avx2::Load(in);
+    const __m256i patched = _mm256_sub_epi8(
+        bytes, _mm256_and_si256(chunk_avx2::Equal(bytes, ';'), _mm256_set1_epi8(0x0F)));
+    const __m128i low_order = _mm_unpacklo_epi64(PackOrder(written, 0), PackOrder(written, 1));
+    const __m128i high_order = _mm_unpacklo_epi64(PackOrder(written, 2), PackOrder(written, 3));
+    const __m256i order =
+        _mm256_add_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low_order), high_order, 1),
+                        _mm256_set_epi64x(0x0808080808080808, 0, 0x0808080808080808, 0));
+    const __m256i packed = _mm256_shuffle_epi8(patched, order);
+    const __m128i low = _mm256_castsi256_si128(packed);
+    const __m128i high = _mm256_extracti128_si256(packed, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), low);
+    out += std::popcount(written & 0xFF);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_unpackhi_epi64(low, low));
+    out += std::popcount(written >> 8 & 0xFF);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), high);
+    out += std::popcount(written >> 16 & 0xFF);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_unpackhi_epi64(high, high));
+    return out + std::popcount(written >> 24 & 0xFF);
+  }
+
+  [[CTYCONV_AVX2]] static unsigned Count(std::uint64_t mask) {
+    return static_cast<unsigned>(std::popcount(mask));
+  }
+};
+
+#undef CTYCONV_AVX2
+
+#endif  // CTYCONV_TARGET_CHUNK_AVX2_H_

@@ -1,0 +1,12 @@
+#include "target/chunk_ssse3.h"
+
+#include "target/chunk_units.h"
+#include "target/prefix_lines.h"
+
+[[gnu::target("ssse3,popcnt")]] char* EmitPrefixCharsSsse3(std::string_view line, char* out) {
+  return prefix_lines::EmitPrefixCharsWith<Ssse3Chunk>(line, out);
+}
+
+[[gnu::target("ssse3,popcnt")]] void ConvertEntriesSsse3() {
+  prefix_lines::ConvertEntriesWith<Ssse3Chunk>();
+}

@@ -1,0 +1,179 @@
+// The conversion of prefix lines and the loop over the country file's
+// lines, as templates over a chunk kernel (target/chunk.h). Each kernel's
+// unit compiles them once with its processor level, so every routine
+// here is inlined into that unit's entry points.
+#ifndef CTYCONV_TARGET_PREFIX_LINES_H_
+#define CTYCONV_TARGET_PREFIX_LINES_H_
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "countryfile/reader.h"
+#include "target/chunk.h"
+#include "target/conversion.h"
+#include "target/target_file.h"
+
+namespace prefix_lines {
+
+constexpr std::size_t kStarColumn = 70;
+
+[[gnu::always_inline]] inline bool IsStarred(CountryLine line) {
+  return line.size() >= kStarColumn && line[kStarColumn - 1] == '*';
+}
+
+// The bits of a chunk's bytes that lie inside the line.
+template <class Chunk>
+[[gnu::always_inline]] inline std::uint64_t InsideLine(std::size_t left) {
+  constexpr std::uint64_t kAll = (std::uint64_t{1} << Chunk::kSize) - 1;
+  return left >= Chunk::kSize ? kAll : (std::uint64_t{1} << left) - 1;
+}
+
+// The bytes of a chunk inside overrides, from opening to closing bracket.
+// A chunk always starts outside one, so a closing bracket before the
+// first opening one is stray and only dropped.
+struct ChunkOverrides {
+  std::uint64_t Inside;
+  bool LeftOpen;  // the last one runs on past the chunk
+};
+
+// The usual case: brackets that take turns opening and closing, so each
+// bracket flips the state and a prefix XOR of the bracket mask marks the
+// inside in a fixed number of steps. False when a bracket does not take
+// its turn, such as "((" or a stray ")".
+template <class Chunk>
+[[gnu::always_inline]] inline bool FindAlternatingOverrides(std::uint64_t openers,
+                                                            std::uint64_t closers,
+                                                            ChunkOverrides& overrides) {
+  constexpr std::uint64_t kAll = (std::uint64_t{1} << Chunk::kSize) - 1;
+  const std::uint64_t brackets = openers | closers;
+  std::uint64_t inside = brackets;
+  for (std::size_t shift = 1; shift < Chunk::kSize; shift *= 2) inside ^= inside << shift;
+  inside &= kAll;
+  overrides = {inside, (inside >> (Chunk::kSize - 1)) != 0};
+  return (inside & brackets) == openers;
+}
+
+// Any brackets, one override at a time: an opening bracket inside an
+// override changes nothing, and the first closing bracket ends it.
+template <class Chunk>
+[[gnu::always_inline]] inline ChunkOverrides FindOverrides(std::uint64_t openers,
+                                                           std::uint64_t closers) {
+  constexpr std::uint64_t kAll = (std::uint64_t{1} << Chunk::kSize) - 1;
+  std::uint64_t inside = 0;
+  while (openers != 0) {
+    const auto open = static_cast<unsigned>(std::countr_zero(openers));
+    const std::uint64_t before_open = (std::uint64_t{1} << open) - 1;
+    const std::uint64_t later = closers & ~((std::uint64_t{2} << open) - 1);
+    if (later == 0) return {inside | (kAll & ~before_open), true};
+    const std::uint64_t through_close = later ^ (later - 1);
+    inside |= through_close & ~before_open;
+    openers &= ~through_close;
+  }
+  return {inside, false};
+}
+
+// Where the conversion goes on after an override that SkipOverride
+// jumped: behind its closing bracket, or at the line's end when it runs
+// on past the line.
+struct Skipped {
+  std::size_t Next;
+  char* Out;
+  bool Open;
+};
+
+// Skips the rest of an override from `from` on. Jumping over it costs
+// less than carrying bracket state through the chunks. A ";" inside still
+// writes ",", and each such "," counts.
+template <class Chunk>
+[[gnu::always_inline]] inline Skipped SkipOverride(CountryLine line, std::size_t from, char* out) {
+  for (std::size_t at = from; at < line.size(); at += Chunk::kSize) {
+    const ChunkMasks masks = Chunk::Classify(Chunk::Load(line.data() + at));
+    const std::uint64_t inside_line = InsideLine<Chunk>(line.size() - at);
+    const std::uint64_t closers = masks.Closers & inside_line;
+    std::uint64_t semicolons = masks.Semicolons & inside_line;
+    if (closers != 0) semicolons &= (closers & (0 - closers)) - 1;
+    for (; semicolons != 0; semicolons &= semicolons - 1) *out++ = ',';
+    if (closers != 0) {
+      return {at + static_cast<std::size_t>(std::countr_zero(closers)) + 1, out, false};
+    }
+  }
+  return {line.size(), out, true};
+}
+
+// EmitPrefixChar for every byte of `line`, a chunk at a time; the last
+// chunk reaches past the line's end, and its bits there are cleared.
+template <class Chunk>
+[[gnu::always_inline]] inline char* EmitPrefixCharsWith(CountryLine line, char* out) {
+  std::uint64_t count = 0;
+  std::size_t at = 0;
+  bool open = false;
+  if (Entry.InBracket) {
+    const Skipped skipped = SkipOverride<Chunk>(line, 0, out);
+    count += static_cast<std::size_t>(skipped.Out - out);
+    out = skipped.Out;
+    at = skipped.Next;
+    open = skipped.Open;
+  }
+  while (at < line.size()) {
+    const typename Chunk::Bytes bytes = Chunk::Load(line.data() + at);
+    const ChunkMasks masks = Chunk::Classify(bytes);
+    const std::uint64_t inside_line = InsideLine<Chunk>(line.size() - at);
+    const std::uint64_t openers = masks.Openers & inside_line;
+    const std::uint64_t closers = masks.Closers & inside_line;
+    const std::uint64_t semicolons = masks.Semicolons & inside_line;
+    // About half the chunks hold no bracket at all.
+    ChunkOverrides overrides{0, false};
+    if ((openers | closers) != 0 && !FindAlternatingOverrides<Chunk>(openers, closers, overrides)) {
+      overrides = FindOverrides<Chunk>(openers, closers);
+    }
+    const std::uint64_t written = (masks.Kept & inside_line & ~overrides.Inside) | semicolons;
+    out = Chunk::Write(bytes, written, out);
+    count += Chunk::Count(written & (masks.Commas | semicolons));
+    at += Chunk::kSize;
+    if (overrides.LeftOpen) {
+      const Skipped skipped = SkipOverride<Chunk>(line, at, out);
+      count += static_cast<std::size_t>(skipped.Out - out);
+      out = skipped.Out;
+      at = skipped.Next;
+      open = skipped.Open;
+    }
+  }
+  Entry.InBracket = open;
+  PrefixCount += count;
+  return out;
+}
+
+template <class Chunk>
+[[gnu::always_inline]] inline void WritePrefixLine(CountryLine line) {
+  // A line can only shrink, apart from the prefix field, the line end and
+  // the scratch bytes that a kernel may write past its end.
+  char* out = Reserve(kMaxLineLength + 16 + kMaxChunkScratch);
+  out = BeginPrefixLine(out);
+  out = EmitPrefixCharsWith<Chunk>(line, out);
+  *out++ = '\r';
+  *out++ = '\n';
+  Commit(out);
+}
+
+template <class Chunk>
+[[gnu::always_inline]] inline void ConvertEntriesWith() {
+  // Whether the entry is a fixed country only changes at a header line.
+  bool fixed_country = IsFixedCountry(Entry.Prefix.View());
+  while (!AtEnd()) {
+    const CountryLine line = ReadCountryLine();
+    const bool is_header = !line.empty() && line.front() != ' ';
+    if (IsStarred(line)) {
+      if (is_header) Entry.Dropped = true;
+    } else if (is_header) {
+      TakeHeaderLine(line);
+      fixed_country = IsFixedCountry(Entry.Prefix.View());
+    } else if (!Entry.Dropped && !fixed_country) {
+      WritePrefixLine<Chunk>(line);
+    }
+  }
+}
+
+}  // namespace prefix_lines
+
+#endif  // CTYCONV_TARGET_PREFIX_LINES_H_
