@@ -3,9 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "countryfile/block_sweep.h"
 
 std::string CountryFileName = "CTY.DAT";
 
@@ -24,20 +22,19 @@ namespace {
 
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
-constexpr char kCtrlZ = '\x1a';
 constexpr std::size_t kBlockSize = kReadBlockSize;
 constexpr const char* kReadLocation = "read CTY.DAT";
 
 FileHandle Input;
-bool NoMoreBlocks;           // end of file or a Ctrl-Z seen
-char Spill[kMaxLineLength];  // a line that runs across a block boundary
+bool NoMoreBlocks;                        // end of file or a Ctrl-Z seen
+char Spill[kMaxLineLength + kLineSlack];  // a line that runs across a block boundary
 
 // The running digest of the pass: whole 8-byte words of the data in the
 // order they come, whatever the size of each read, dealt in turn to four
 // lanes so that the multiplies overlap; the bytes of a word not yet
 // complete wait for the next read.
 constexpr std::size_t kWordBytes = 8;
-constexpr std::size_t kLanes = 4;
+constexpr std::size_t kLanes = kDigestLanes;
 std::uint64_t Bytes;
 std::uint64_t Words;
 std::uint64_t Lanes[kLanes];
@@ -50,12 +47,7 @@ std::uint64_t LoadWord(const char* bytes) {
   return word;
 }
 
-// Multiply-xor with a rotation, so that every bit of a word reaches every
-// bit of the lane. For either argument fixed, a bijection of the other:
-// one changed word always changes the digest.
-std::uint64_t Mix(std::uint64_t lane, std::uint64_t word) {
-  return std::rotl((lane ^ word) * 0x9E3779B97F4A7C15, 29);
-}
+std::uint64_t Mix(std::uint64_t lane, std::uint64_t word) { return DigestMix(lane, word); }
 
 void MixWord(std::uint64_t word) {
   std::uint64_t& lane = Lanes[Words++ % kLanes];
@@ -91,36 +83,6 @@ void AddToDigest(const char* data, std::size_t size) {
   std::memcpy(PendingWord, data + at, Pending);
 }
 
-// The CR and LF bits of the 64 bytes at `group`.
-std::uint64_t LineEndBits(const char* group) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8(kCr);
-  const __m128i lf = _mm_set1_epi8(kLf);
-  std::uint64_t bits = 0;
-  for (unsigned i = 0; i < kWordBits; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group + i));
-    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf));
-    bits |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(ends))} << i;
-  }
-  return bits;
-#else
-  std::uint64_t bits = 0;
-  for (unsigned i = 0; i < kWordBits; ++i) {
-    bits |= std::uint64_t{group[i] == kCr || group[i] == kLf} << i;
-  }
-  return bits;
-#endif
-}
-
-void MarkLineEnds() {
-  const std::size_t words = Limit / kWordBits + 1;
-  for (std::size_t w = 0; w < words; ++w) LineEnds[w] = LineEndBits(Block + w * kWordBits);
-  // Bytes behind the data are left over from an earlier block.
-  const std::size_t last = Limit / kWordBits;
-  const std::uint64_t stop = std::uint64_t{1} << (Limit % kWordBits);
-  LineEnds[last] = (LineEnds[last] & (stop - 1)) | stop;
-}
-
 }  // namespace
 
 namespace country_file {
@@ -135,14 +97,23 @@ bool Refill() {
   Limit = ReadBlock(Input, Block, kBlockSize, kReadLocation);
   if (Limit == 0) NoMoreBlocks = true;
   // Nothing behind a Ctrl-Z is data, so the block is cut there once
-  // instead of testing every line for it.
-  if (const void* stop = std::memchr(Block, kCtrlZ, Limit)) {
-    Limit = static_cast<std::size_t>(static_cast<const char*>(stop) - Block);
+  // instead of testing every line for it. The sweep mixes whole groups
+  // into the digest only while its words fall to the lanes in turn from
+  // lane 0; what it leaves goes the general way.
+  const bool in_step = Pending == 0 && Words % kLanes == 0;
+  const SweptBlock swept = SweepBlock(Block, Limit, LineEnds, in_step ? Lanes : nullptr);
+  if (swept.Cut < Limit) {
+    Limit = swept.Cut;
     NoMoreBlocks = true;
   }
-  AddToDigest(Block, Limit);
+  Bytes += swept.Digested;
+  Words += swept.Digested / kWordBytes;
+  AddToDigest(Block + swept.Digested, Limit - swept.Digested);
   Block[Limit] = 0;
-  MarkLineEnds();
+  // Bytes behind the data are left over from an earlier block.
+  const std::size_t last = Limit / kWordBits;
+  const std::uint64_t stop = std::uint64_t{1} << (Limit % kWordBits);
+  LineEnds[last] = (LineEnds[last] & (stop - 1)) | stop;
   if (after_cr && Limit > 0 && Block[0] == kLf) Position = 1;
   return Limit > 0;
 }

@@ -15,6 +15,10 @@
 
 constexpr std::size_t kMaxLineLength = 255;
 
+// Every line's text is followed by at least this many readable bytes, so
+// that a reader of whole chunks may load past its end.
+constexpr std::size_t kLineSlack = 32;
+
 // The input is read in blocks of this size.
 constexpr std::size_t kReadBlockSize = std::size_t{1} << 20;
 

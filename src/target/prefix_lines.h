@@ -16,6 +16,8 @@
 
 namespace prefix_lines {
 
+static_assert(kMaxChunkSize <= kLineSlack, "a chunk may reach past a line's end");
+
 constexpr std::size_t kStarColumn = 70;
 
 [[gnu::always_inline]] inline bool IsStarred(CountryLine line) {
