@@ -31,12 +31,12 @@ template <class Chunk>
   return left >= Chunk::kSize ? kAll : (std::uint64_t{1} << left) - 1;
 }
 
-// The bytes of a chunk inside overrides, from opening to closing bracket.
-// A chunk always starts outside one, so a closing bracket before the
-// first opening one is stray and only dropped.
+// The bytes of a chunk inside overrides, from opening to closing bracket,
+// and whether the last one runs on into the next chunk. An override
+// carried in from the chunk before runs to the first closing bracket.
 struct ChunkOverrides {
   std::uint64_t Inside;
-  bool LeftOpen;  // the last one runs on past the chunk
+  bool LeftOpen;
 };
 
 // The usual case: brackets that take turns opening and closing, so each
@@ -45,24 +45,31 @@ struct ChunkOverrides {
 // its turn, such as "((" or a stray ")".
 template <class Chunk>
 [[gnu::always_inline]] inline bool FindAlternatingOverrides(std::uint64_t openers,
-                                                            std::uint64_t closers,
+                                                            std::uint64_t closers, bool carried,
                                                             ChunkOverrides& overrides) {
   constexpr std::uint64_t kAll = (std::uint64_t{1} << Chunk::kSize) - 1;
   const std::uint64_t brackets = openers | closers;
   std::uint64_t inside = brackets;
   for (std::size_t shift = 1; shift < Chunk::kSize; shift *= 2) inside ^= inside << shift;
-  inside &= kAll;
+  inside = (inside ^ (0 - std::uint64_t{carried})) & kAll;
   overrides = {inside, (inside >> (Chunk::kSize - 1)) != 0};
   return (inside & brackets) == openers;
 }
 
 // Any brackets, one override at a time: an opening bracket inside an
-// override changes nothing, and the first closing bracket ends it.
+// override changes nothing, and the first closing bracket ends it; a
+// closing bracket outside one is stray and only dropped.
 template <class Chunk>
 [[gnu::always_inline]] inline ChunkOverrides FindOverrides(std::uint64_t openers,
-                                                           std::uint64_t closers) {
+                                                           std::uint64_t closers, bool carried) {
   constexpr std::uint64_t kAll = (std::uint64_t{1} << Chunk::kSize) - 1;
   std::uint64_t inside = 0;
+  if (carried) {
+    if (closers == 0) return {kAll, true};
+    const std::uint64_t through_close = closers ^ (closers - 1);
+    inside = through_close;
+    openers &= ~through_close;
+  }
   while (openers != 0) {
     const auto open = static_cast<unsigned>(std::countr_zero(openers));
     const std::uint64_t before_open = (std::uint64_t{1} << open) - 1;
@@ -75,71 +82,30 @@ template <class Chunk>
   return {inside, false};
 }
 
-// Where the conversion goes on after an override that SkipOverride
-// jumped: behind its closing bracket, or at the line's end when it runs
-// on past the line.
-struct Skipped {
-  std::size_t Next;
-  char* Out;
-  bool Open;
-};
-
-// Skips the rest of an override from `from` on. Jumping over it costs
-// less than carrying bracket state through the chunks. A ";" inside still
-// writes ",", and each such "," counts.
-template <class Chunk>
-[[gnu::always_inline]] inline Skipped SkipOverride(CountryLine line, std::size_t from, char* out) {
-  for (std::size_t at = from; at < line.size(); at += Chunk::kSize) {
-    const ChunkMasks masks = Chunk::Classify(Chunk::Load(line.data() + at));
-    const std::uint64_t inside_line = InsideLine<Chunk>(line.size() - at);
-    const std::uint64_t closers = masks.Closers & inside_line;
-    std::uint64_t semicolons = masks.Semicolons & inside_line;
-    if (closers != 0) semicolons &= (closers & (0 - closers)) - 1;
-    for (; semicolons != 0; semicolons &= semicolons - 1) *out++ = ',';
-    if (closers != 0) {
-      return {at + static_cast<std::size_t>(std::countr_zero(closers)) + 1, out, false};
-    }
-  }
-  return {line.size(), out, true};
-}
-
 // EmitPrefixChar for every byte of `line`, a chunk at a time; the last
-// chunk reaches past the line's end, and its bits there are cleared.
+// chunk reaches past the line's end, and its bits there are cleared. A
+// ";" inside an override still writes ",", and each such "," counts.
 template <class Chunk>
 [[gnu::always_inline]] inline char* EmitPrefixCharsWith(CountryLine line, char* out) {
   std::uint64_t count = 0;
-  std::size_t at = 0;
-  bool open = false;
-  if (Entry.InBracket) {
-    const Skipped skipped = SkipOverride<Chunk>(line, 0, out);
-    count += static_cast<std::size_t>(skipped.Out - out);
-    out = skipped.Out;
-    at = skipped.Next;
-    open = skipped.Open;
-  }
-  while (at < line.size()) {
+  bool open = Entry.InBracket;
+  for (std::size_t at = 0; at < line.size(); at += Chunk::kSize) {
     const typename Chunk::Bytes bytes = Chunk::Load(line.data() + at);
     const ChunkMasks masks = Chunk::Classify(bytes);
     const std::uint64_t inside_line = InsideLine<Chunk>(line.size() - at);
     const std::uint64_t openers = masks.Openers & inside_line;
     const std::uint64_t closers = masks.Closers & inside_line;
     const std::uint64_t semicolons = masks.Semicolons & inside_line;
-    // About half the chunks hold no bracket at all.
-    ChunkOverrides overrides{0, false};
-    if ((openers | closers) != 0 && !FindAlternatingOverrides<Chunk>(openers, closers, overrides)) {
-      overrides = FindOverrides<Chunk>(openers, closers);
+    // Most chunks hold no bracket and start outside one.
+    ChunkOverrides overrides{0 - std::uint64_t{open}, open};
+    if ((openers | closers) != 0 &&
+        !FindAlternatingOverrides<Chunk>(openers, closers, open, overrides)) {
+      overrides = FindOverrides<Chunk>(openers, closers, open);
     }
+    open = overrides.LeftOpen;
     const std::uint64_t written = (masks.Kept & inside_line & ~overrides.Inside) | semicolons;
     out = Chunk::Write(bytes, written, out);
     count += Chunk::Count(written & (masks.Commas | semicolons));
-    at += Chunk::kSize;
-    if (overrides.LeftOpen) {
-      const Skipped skipped = SkipOverride<Chunk>(line, at, out);
-      count += static_cast<std::size_t>(skipped.Out - out);
-      out = skipped.Out;
-      at = skipped.Next;
-      open = skipped.Open;
-    }
   }
   Entry.InBracket = open;
   PrefixCount += count;
