@@ -1,7 +1,9 @@
 #include "target/conversion.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "countryfile/reader.h"
 #include "target/chunk.h"
 #include "target/chunk_portable.h"
 #include "target/target_file.h"
@@ -18,9 +20,16 @@ void WriteCommentLine(std::string_view header) {
   const std::size_t colon = header.find(':');
   const std::string_view name =
       header.substr(0, colon == std::string_view::npos ? header.size() : colon + 1);
-  char* out = Reserve(name.size() + 3);
+  // A name fits in one fixed-size move, which may read into the slack
+  // behind the line and write into the room reserved.
+  constexpr std::size_t kUsualName = kLineSlack;
+  char* out = Reserve(std::max(name.size(), kUsualName) + 3);
   *out++ = '#';
-  std::memcpy(out, name.data(), name.size());
+  if (name.size() <= kUsualName) {
+    std::memcpy(out, name.data(), kUsualName);
+  } else {
+    std::memcpy(out, name.data(), name.size());
+  }
   out += name.size();
   *out++ = '\r';
   *out++ = '\n';
@@ -48,19 +57,33 @@ PrefixText NormalizePrefix(std::string_view field) {
   return prefix;
 }
 
+// Each of the nine has one or two characters, so the characters that are
+// not blanks are packed into one number and compared at once.
 bool IsFixedCountry(std::string_view prefix) {
-  static constexpr std::string_view kFixedCountries[] = {"JA", "VE", "PY", "LU", "VK",
-                                                         "CE", "ZL", "ZS", "K"};
-  char bare[16];
-  std::size_t size = 0;
-  for (char c : prefix.substr(0, sizeof bare)) {
-    if (c != ' ') bare[size++] = c;
+  constexpr auto kPair = [](char first, char second) {
+    return static_cast<std::uint32_t>(first) << 8 | static_cast<std::uint32_t>(second);
+  };
+  std::uint32_t packed = 0;
+  int kept = 0;
+  for (const char c : prefix) {
+    if (c == ' ') continue;
+    if (++kept > 2) return false;
+    packed = packed << 8 | static_cast<unsigned char>(c);
   }
-  const std::string_view bare_prefix(bare, size);
-  for (std::string_view fixed : kFixedCountries) {
-    if (bare_prefix == fixed) return true;
+  if (kept == 1) return packed == 'K';
+  switch (packed) {
+    case kPair('J', 'A'):
+    case kPair('V', 'E'):
+    case kPair('P', 'Y'):
+    case kPair('L', 'U'):
+    case kPair('V', 'K'):
+    case kPair('C', 'E'):
+    case kPair('Z', 'L'):
+    case kPair('Z', 'S'):
+      return kept == 2;
+    default:
+      return false;
   }
-  return false;
 }
 
 void TakeHeaderLine(std::string_view header) {

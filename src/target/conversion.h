@@ -37,7 +37,9 @@ PrefixText NormalizePrefix(std::string_view field);
 // True for the nine countries whose lines the fixed section supplies.
 bool IsFixedCountry(std::string_view prefix);
 
-// Writes the comment line of `header` and takes its points and prefix.
+// Writes the comment line of `header` and takes its points and prefix;
+// reads up to kLineSlack bytes past the header's end, as a line of the
+// reader (countryfile/reader.h) has them.
 void TakeHeaderLine(std::string_view header);
 
 // Writes the start of a converted line at `out` and gives its end.

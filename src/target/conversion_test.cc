@@ -28,10 +28,27 @@ TEST(IsFixedCountry, NineExactPrefixes) {
     std::string_view prefix;
     bool fixed;
   } rows[] = {
-      {"K     ", true},  {"KH6   ", false}, {"JA    ", true}, {"JD1   ", false},
-      {"VE    ", true},  {"PY    ", true},  {"LU    ", true}, {"VK    ", true},
-      {"CE    ", true},  {"ZL    ", true},  {"ZS    ", true}, {"ja    ", false},
-      {"K0    ", false}, {"      ", false}, {"", false},      {" K    ", true},
+      {"K     ", true},
+      {"KH6   ", false},
+      {"JA    ", true},
+      {"JD1   ", false},
+      {"VE    ", true},
+      {"PY    ", true},
+      {"LU    ", true},
+      {"VK    ", true},
+      {"CE    ", true},
+      {"ZL    ", true},
+      {"ZS    ", true},
+      {"ja    ", false},
+      {"K0    ", false},
+      {"      ", false},
+      {"", false},
+      {" K    ", true},
+      {"J A   ", true},
+      {"JAA   ", false},
+      {std::string_view("\0K    ", 6), false},
+      {"KK    ", false},
+      {"AJ    ", false},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(IsFixedCountry(row.prefix), row.fixed) << "'" << row.prefix << "'";
