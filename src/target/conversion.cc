@@ -104,8 +104,7 @@ char* BeginPrefixLine(char* out) {
     out[2 + kPrefixLength] = ',';
     out += 3 + kPrefixLength;
   } else {
-    std::memcpy(out, Entry.Points.data(), Entry.Points.size());
-    out += Entry.Points.size();
+    for (const char c : Entry.Points) *out++ = c;
     *out++ = ' ';
     std::memcpy(out, Entry.Prefix.Chars, Entry.Prefix.Size);
     out += Entry.Prefix.Size;
