@@ -31,6 +31,17 @@ namespace {
                          _mm256_srli_epi64(product, 64 - kDigestRotation));
 }
 
+// 0xFF where a byte is CR or LF: a byte looks itself up by its low four
+// bits in a table that holds CR and LF at theirs and 0x80, which no byte
+// below 0x80 equals, elsewhere; bytes from 0x80 up look up 0.
+[[CTYCONV_AVX2]] inline __m256i LineEndBytes(__m256i bytes) {
+  const __m256i kTable =
+      _mm256_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, '\n', -128, -128,
+                       '\r', -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128,
+                       '\n', -128, -128, '\r', -128, -128);
+  return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(kTable, bytes), bytes);
+}
+
 #undef CTYCONV_AVX2
 
 }  // namespace
@@ -39,8 +50,6 @@ namespace {
                                                                   std::size_t size,
                                                                   std::uint64_t* line_ends,
                                                                   std::uint64_t* lanes) {
-  const __m256i cr = _mm256_set1_epi8('\r');
-  const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i ctrl_z = _mm256_set1_epi8('\x1a');
   __m256i mixed = lanes != nullptr ? Load(reinterpret_cast<const char*>(lanes)) : __m256i{};
   std::size_t digested = 0;
@@ -48,18 +57,22 @@ namespace {
   for (std::size_t base = 0;; base += kSweepGroup) {
     const __m256i low = Load(data + base);
     const __m256i high = Load(data + base + 32);
-    line_ends[base / kSweepGroup] =
-        Mask(_mm256_or_si256(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(low, lf))) |
-        Mask(_mm256_or_si256(_mm256_cmpeq_epi8(high, cr), _mm256_cmpeq_epi8(high, lf))) << 32;
-    std::uint64_t stops =
-        Mask(_mm256_cmpeq_epi8(low, ctrl_z)) | Mask(_mm256_cmpeq_epi8(high, ctrl_z)) << 32;
+    line_ends[base / kSweepGroup] = Mask(LineEndBytes(low)) | Mask(LineEndBytes(high)) << 32;
+    const __m256i low_stops = _mm256_cmpeq_epi8(low, ctrl_z);
+    const __m256i high_stops = _mm256_cmpeq_epi8(high, ctrl_z);
     const std::size_t in_data = size - base;
-    if (in_data < kSweepGroup) stops &= (std::uint64_t{1} << in_data) - 1;
-    if (stops != 0) {
-      swept.Cut = base + static_cast<std::size_t>(std::countr_zero(stops));
-      break;
+    // Whole groups without a Ctrl-Z, nearly all of them, need no bit map
+    // of their Ctrl-Z.
+    const __m256i any_stop = _mm256_or_si256(low_stops, high_stops);
+    if (in_data < kSweepGroup || !_mm256_testz_si256(any_stop, any_stop)) {
+      std::uint64_t stops = Mask(low_stops) | Mask(high_stops) << 32;
+      if (in_data < kSweepGroup) stops &= (std::uint64_t{1} << in_data) - 1;
+      if (stops != 0) {
+        swept.Cut = base + static_cast<std::size_t>(std::countr_zero(stops));
+        break;
+      }
+      if (in_data < kSweepGroup) break;
     }
-    if (in_data < kSweepGroup) break;
     if (lanes != nullptr) {
       mixed = Mix(Mix(mixed, low), high);
       digested += kSweepGroup;
