@@ -1,5 +1,6 @@
-// Throughput of the two passes over a realistic country file that sits in
-// the page cache, in bytes per second of input.
+// Throughput of the two passes over a generated country file that sits in
+// the page cache, in bytes per second of input: the second argument picks
+// long exact-call lists (0) or real-shaped entries (1).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -16,9 +17,10 @@
 namespace {
 
 // Gives the size of the CTY.DAT it writes into the current folder.
-std::int64_t WriteCountryFile(std::int64_t bytes) {
+std::int64_t WriteCountryFile(std::int64_t bytes, std::int64_t real_shaped) {
   std::string text;
-  AppendCountryFile(text, static_cast<std::uint64_t>(bytes));
+  AppendCountryFile(text, static_cast<std::uint64_t>(bytes), 1,
+                    real_shaped != 0 ? EntryShape::kRealShaped : EntryShape::kLongLists);
   std::ofstream("CTY.DAT", std::ios::binary)
       .write(text.data(), static_cast<std::streamsize>(text.size()));
   CountryFileName = "CTY.DAT";
@@ -26,7 +28,7 @@ std::int64_t WriteCountryFile(std::int64_t bytes) {
 }
 
 void BM_CheckCountryFile(benchmark::State& state) {
-  const std::int64_t size = WriteCountryFile(state.range(0));
+  const std::int64_t size = WriteCountryFile(state.range(0), state.range(1));
   for (auto _ : state) {
     benchmark::DoNotOptimize(CheckCountryFile());
   }
@@ -34,7 +36,7 @@ void BM_CheckCountryFile(benchmark::State& state) {
 }
 
 void BM_ConvertEntries(benchmark::State& state) {
-  const std::int64_t size = WriteCountryFile(state.range(0));
+  const std::int64_t size = WriteCountryFile(state.range(0), state.range(1));
   for (auto _ : state) {
     Entry = EntryState{};
     PrefixCount = 0;
@@ -47,8 +49,8 @@ void BM_ConvertEntries(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * size);
 }
 
-BENCHMARK(BM_CheckCountryFile)->Arg(300'000)->Arg(16 << 20);
-BENCHMARK(BM_ConvertEntries)->Arg(300'000)->Arg(16 << 20);
+BENCHMARK(BM_CheckCountryFile)->ArgsProduct({{300'000, 16 << 20}, {0, 1}});
+BENCHMARK(BM_ConvertEntries)->ArgsProduct({{300'000, 16 << 20}, {0, 1}});
 
 }  // namespace
 

@@ -88,7 +88,7 @@ ReadDigest DigestByDefinition(std::string_view data) {
     lanes[word % kDigestLanes] = DigestMix(lanes[word % kDigestLanes], value);
   }
   std::uint64_t folded = 0;
-  for (const std::uint64_t lane : lanes) folded = DigestMix(folded, lane);
+  for (const std::uint64_t word : lanes) folded = DigestMix(folded, word);
   return {data.size(), folded};
 }
 
