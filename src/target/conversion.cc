@@ -94,26 +94,6 @@ void TakeHeaderLine(std::string_view header) {
   Entry.Prefix = NormalizePrefix(header.substr(field, kPrefixFieldLength));
 }
 
-char* BeginPrefixLine(char* out) {
-  // Almost always 1 and 6 bytes: copies of a size known here are single
-  // moves.
-  if (Entry.Points.size() == 1 && Entry.Prefix.Size == kPrefixLength) {
-    *out = Entry.Points[0];
-    out[1] = ' ';
-    std::memcpy(out + 2, Entry.Prefix.Chars, kPrefixLength);
-    out[2 + kPrefixLength] = ',';
-    out += 3 + kPrefixLength;
-  } else {
-    for (const char c : Entry.Points) *out++ = c;
-    *out++ = ' ';
-    std::memcpy(out, Entry.Prefix.Chars, Entry.Prefix.Size);
-    out += Entry.Prefix.Size;
-    *out++ = ',';
-  }
-  Entry.InBracket = false;
-  return out;
-}
-
 char* EmitPrefixChar(char c, char* out) {
   using namespace chunk_portable;
   const std::uint8_t kinds = kClassTable[static_cast<unsigned char>(c)];

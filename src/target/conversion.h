@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 constexpr std::size_t kPrefixLength = 6;
@@ -43,7 +44,27 @@ bool IsFixedCountry(std::string_view prefix);
 void TakeHeaderLine(std::string_view header);
 
 // Writes the start of a converted line at `out` and gives its end.
-char* BeginPrefixLine(char* out);
+// Inline: it runs for every line written, and as a call it would cost as
+// much as its work.
+inline char* BeginPrefixLine(char* out) {
+  // Almost always 1 and 6 bytes: copies of a size known here are single
+  // moves.
+  if (Entry.Points.size() == 1 && Entry.Prefix.Size == kPrefixLength) {
+    *out = Entry.Points[0];
+    out[1] = ' ';
+    std::memcpy(out + 2, Entry.Prefix.Chars, kPrefixLength);
+    out[2 + kPrefixLength] = ',';
+    out += 3 + kPrefixLength;
+  } else {
+    for (const char c : Entry.Points) *out++ = c;
+    *out++ = ' ';
+    std::memcpy(out, Entry.Prefix.Chars, Entry.Prefix.Size);
+    out += Entry.Prefix.Size;
+    *out++ = ',';
+  }
+  Entry.InBracket = false;
+  return out;
+}
 
 // Writes `c` at `out`, turned or dropped, and gives the end.
 char* EmitPrefixChar(char c, char* out);
