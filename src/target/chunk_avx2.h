@@ -19,14 +19,44 @@
 
 namespace chunk_avx2 {
 
-[[CTYCONV_AVX2]] inline __m256i InRange(__m256i bytes, char low, char high) {
-  const auto bias = static_cast<char>(0x80 - low);
-  const auto limit = static_cast<char>(0x80 + (high - low + 1));
-  return _mm256_cmpgt_epi8(_mm256_set1_epi8(limit), _mm256_add_epi8(bytes, _mm256_set1_epi8(bias)));
+// The constants as vectors in memory, defined in chunk_avx2.cc out of
+// the compiler's sight: one that it sees it builds by instructions, and
+// again for every line, after each call in the loop; one that it cannot
+// see is an operand in memory.
+enum Constant : unsigned {
+  kCommas,
+  kSemicolons,
+  kRoundOpeners,
+  kSquareOpeners,
+  kRoundClosers,
+  kSquareClosers,
+  kDigitsBias,  // "/" to "9", moved to the bottom of the signed range
+  kDigitsLimit,
+  kCapitalsBias,
+  kCapitalsLimit,
+  kSemicolonToComma,
+  kUpperEighths,  // 8 in the second and fourth eighth: their pack orders
+  kConstantCount
+};
+
+struct alignas(32) Vector {
+  std::int8_t Bytes[32];
+};
+
+extern const Vector kVectors[kConstantCount];
+
+[[CTYCONV_AVX2]] inline __m256i Constant(unsigned which) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(kVectors[which].Bytes));
 }
 
-[[CTYCONV_AVX2]] inline __m256i Equal(__m256i bytes, char c) {
-  return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c));
+// 0xFF in each byte that lies in a range: the unsigned range test done
+// with the signed compare that AVX2 has.
+[[CTYCONV_AVX2]] inline __m256i InRange(__m256i bytes, unsigned bias, unsigned limit) {
+  return _mm256_cmpgt_epi8(Constant(limit), _mm256_add_epi8(bytes, Constant(bias)));
+}
+
+[[CTYCONV_AVX2]] inline __m256i Equal(__m256i bytes, unsigned which) {
+  return _mm256_cmpeq_epi8(bytes, Constant(which));
 }
 
 [[CTYCONV_AVX2]] inline __m256i Load(const char* in) {
@@ -48,26 +78,29 @@ struct Avx2Chunk {
   [[CTYCONV_AVX2]] static ChunkMasks Classify(Bytes in) {
     using namespace chunk_avx2;
     const __m256i bytes = chunk_avx2::Load(in);
-    const __m256i commas = Equal(bytes, ',');
-    const __m256i kept = _mm256_or_si256(
-        _mm256_or_si256(InRange(bytes, '/', '9'), InRange(bytes, 'A', 'Z')), commas);
-    return {Mask(kept), Mask(commas), Mask(Equal(bytes, ';')),
-            Mask(_mm256_or_si256(Equal(bytes, '('), Equal(bytes, '['))),
-            Mask(_mm256_or_si256(Equal(bytes, ')'), Equal(bytes, ']')))};
+    const __m256i commas = Equal(bytes, kCommas);
+    const __m256i kept =
+        _mm256_or_si256(_mm256_or_si256(InRange(bytes, kDigitsBias, kDigitsLimit),
+                                        InRange(bytes, kCapitalsBias, kCapitalsLimit)),
+                        commas);
+    return {Mask(kept), Mask(commas), Mask(Equal(bytes, kSemicolons)),
+            Mask(_mm256_or_si256(Equal(bytes, kRoundOpeners), Equal(bytes, kSquareOpeners))),
+            Mask(_mm256_or_si256(Equal(bytes, kRoundClosers), Equal(bytes, kSquareClosers)))};
   }
 
   // pshufb works within each 16-byte lane, so each lane packs its two
   // eighths as SSSE3 does, and the four eighths go out as 8-byte stores.
   [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, char* out) {
     using chunk_ssse3::PackOrder;
+    using namespace chunk_avx2;
     const __m256i bytes = chunk_avx2::Load(in);
     const __m256i patched = _mm256_sub_epi8(
-        bytes, _mm256_and_si256(chunk_avx2::Equal(bytes, ';'), _mm256_set1_epi8(0x0F)));
+        bytes, _mm256_and_si256(Equal(bytes, kSemicolons), Constant(kSemicolonToComma)));
     const __m128i low_order = _mm_unpacklo_epi64(PackOrder(written, 0), PackOrder(written, 1));
     const __m128i high_order = _mm_unpacklo_epi64(PackOrder(written, 2), PackOrder(written, 3));
     const __m256i order =
         _mm256_add_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low_order), high_order, 1),
-                        _mm256_set_epi64x(0x0808080808080808, 0, 0x0808080808080808, 0));
+                        Constant(kUpperEighths));
     const __m256i packed = _mm256_shuffle_epi8(patched, order);
     const __m128i low = _mm256_castsi256_si128(packed);
     const __m128i high = _mm256_extracti128_si256(packed, 1);

@@ -1,0 +1,37 @@
+// The AVX2 kernel's constants, in a unit of their own so that the
+// kernel's code cannot see their values (target/chunk_avx2.h).
+#include <cstddef>
+
+#include "target/chunk_avx2.h"
+
+namespace chunk_avx2 {
+namespace {
+
+constexpr Vector Splat(int value) {
+  Vector vector{};
+  for (std::int8_t& byte : vector.Bytes) byte = static_cast<std::int8_t>(value);
+  return vector;
+}
+
+constexpr Vector UpperEighths() {
+  Vector vector{};
+  for (std::size_t i = 0; i < 32; ++i) vector.Bytes[i] = (i / 8) % 2 == 1 ? 8 : 0;
+  return vector;
+}
+
+// The range test's constants for the bytes from `low` to `high`.
+constexpr int Bias(int low) { return 0x80 - low; }
+constexpr int Limit(int low, int high) { return 0x80 + (high - low + 1); }
+
+}  // namespace
+
+const Vector kVectors[kConstantCount] = {
+    Splat(','),       Splat(';'),
+    Splat('('),       Splat('['),
+    Splat(')'),       Splat(']'),
+    Splat(Bias('/')), Splat(Limit('/', '9')),
+    Splat(Bias('A')), Splat(Limit('A', 'Z')),
+    Splat(';' - ','), UpperEighths(),
+};
+
+}  // namespace chunk_avx2
