@@ -57,20 +57,14 @@ PrefixText NormalizePrefix(std::string_view field) {
   return prefix;
 }
 
+namespace {
+
 // Each of the nine has one or two characters, so the characters that are
 // not blanks are packed into one number and compared at once.
-bool IsFixedCountry(std::string_view prefix) {
+bool IsFixedPair(std::uint32_t packed) {
   constexpr auto kPair = [](char first, char second) {
     return static_cast<std::uint32_t>(first) << 8 | static_cast<std::uint32_t>(second);
   };
-  std::uint32_t packed = 0;
-  int kept = 0;
-  for (const char c : prefix) {
-    if (c == ' ') continue;
-    if (++kept > 2) return false;
-    packed = packed << 8 | static_cast<unsigned char>(c);
-  }
-  if (kept == 1) return packed == 'K';
   switch (packed) {
     case kPair('J', 'A'):
     case kPair('V', 'E'):
@@ -80,10 +74,35 @@ bool IsFixedCountry(std::string_view prefix) {
     case kPair('C', 'E'):
     case kPair('Z', 'L'):
     case kPair('Z', 'S'):
-      return kept == 2;
+      return true;
     default:
       return false;
   }
+}
+
+}  // namespace
+
+bool IsFixedCountry(std::string_view prefix) {
+  // The usual prefix as NormalizePrefix gives it: its characters first,
+  // then blanks.
+  if (prefix.size() == kPrefixLength && prefix[0] != ' ') {
+    std::uint32_t rest;
+    std::memcpy(&rest, prefix.data() + 2, sizeof rest);
+    if (rest == 0x20202020) {
+      if (prefix[1] == ' ') return prefix[0] == 'K';
+      return IsFixedPair(static_cast<unsigned char>(prefix[0]) << 8 |
+                         static_cast<unsigned char>(prefix[1]));
+    }
+    if (prefix[1] != ' ' && prefix[2] != ' ') return false;
+  }
+  std::uint32_t packed = 0;
+  int kept = 0;
+  for (const char c : prefix) {
+    if (c == ' ') continue;
+    if (++kept > 2) return false;
+    packed = packed << 8 | static_cast<unsigned char>(c);
+  }
+  return kept == 1 ? packed == 'K' : kept == 2 && IsFixedPair(packed);
 }
 
 void TakeHeaderLine(std::string_view header) {
