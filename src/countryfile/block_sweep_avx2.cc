@@ -47,9 +47,9 @@ namespace {
 }  // namespace
 
 [[gnu::target("avx2,bmi,bmi2,popcnt")]] SweptBlock SweepBlockAvx2(const char* data,
-                                                                  std::size_t size,
-                                                                  std::uint64_t* line_ends,
-                                                                  std::uint64_t* lanes) {
+                                                                         std::size_t size,
+                                                                         std::uint64_t* line_ends,
+                                                                         std::uint64_t* lanes) {
   const __m256i ctrl_z = _mm256_set1_epi8('\x1a');
   __m256i mixed = lanes != nullptr ? Load(reinterpret_cast<const char*>(lanes)) : __m256i{};
   std::size_t digested = 0;

@@ -3,11 +3,11 @@
 #include "target/chunk_units.h"
 #include "target/prefix_lines.h"
 
-[[gnu::target("avx2,bmi,bmi2,popcnt")]] char* EmitPrefixCharsAvx2(std::string_view line,
-                                                                  char* out) {
+[[gnu::target("avx2,bmi,bmi2,popcnt,pclmul")]] char* EmitPrefixCharsAvx2(std::string_view line,
+                                                                         char* out) {
   return prefix_lines::EmitPrefixCharsWith<Avx2Chunk>(line, out);
 }
 
-[[gnu::target("avx2,bmi,bmi2,popcnt")]] void ConvertEntriesAvx2() {
+[[gnu::target("avx2,bmi,bmi2,popcnt,pclmul")]] void ConvertEntriesAvx2() {
   prefix_lines::ConvertEntriesWith<Avx2Chunk>();
 }

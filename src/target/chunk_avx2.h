@@ -15,7 +15,7 @@
 // Only the raw bytes cross the kernel's interface: a 256-bit value
 // handed between routines compiled for different processors would change
 // how it is passed.
-#define CTYCONV_AVX2 gnu::target("avx2,bmi,bmi2,popcnt")
+#define CTYCONV_AVX2 gnu::target("avx2,bmi,bmi2,popcnt,pclmul")
 
 namespace chunk_avx2 {
 
@@ -116,6 +116,14 @@ struct Avx2Chunk {
 
   [[CTYCONV_AVX2]] static unsigned Count(std::uint64_t mask) {
     return static_cast<unsigned>(std::popcount(mask));
+  }
+
+  // A carry-less multiply by all ones: bit i of the product is the XOR of
+  // the mask's bits 0 to i.
+  [[CTYCONV_AVX2]] static std::uint64_t PrefixXor(std::uint64_t mask) {
+    const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(mask)),
+                                                 _mm_set1_epi8(-1), 0x00);
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product));
   }
 };
 

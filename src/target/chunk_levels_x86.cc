@@ -1,5 +1,5 @@
 // Chunk kernels of an x86-64 build: SSE2 is part of every such processor,
-// SSSE3 with POPCNT and AVX2 with BMI are asked of the processor.
+// SSSE3 with POPCNT and AVX2 with BMI and PCLMUL are asked of the processor.
 #include "target/chunk.h"
 #include "target/chunk_units.h"
 
@@ -23,7 +23,7 @@ std::vector<ChunkLevel> UsableChunkLevels() {
   if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt")) {
     levels.push_back(ChunkLevel::kSsse3);
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-        __builtin_cpu_supports("bmi2")) {
+        __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("pclmul")) {
       levels.push_back(ChunkLevel::kAvx2);
     }
   }

@@ -70,6 +70,11 @@ struct Sse2Chunk {
   }
 
   static unsigned Count(std::uint64_t mask) { return static_cast<unsigned>(std::popcount(mask)); }
+
+  static std::uint64_t PrefixXor(std::uint64_t mask) {
+    for (std::size_t shift = 1; shift < kSize; shift *= 2) mask ^= mask << shift;
+    return mask;
+  }
 };
 
 #endif  // CTYCONV_TARGET_CHUNK_SSE2_H_

@@ -65,6 +65,8 @@ struct Ssse3Chunk {
   [[gnu::target("popcnt")]] static unsigned Count(std::uint64_t mask) {
     return static_cast<unsigned>(std::popcount(mask));
   }
+
+  static std::uint64_t PrefixXor(std::uint64_t mask) { return Sse2Chunk::PrefixXor(mask); }
 };
 
 #endif  // CTYCONV_TARGET_CHUNK_SSSE3_H_

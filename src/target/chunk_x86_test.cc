@@ -32,11 +32,14 @@ std::string WriteSse2(const char* in, std::uint64_t written) {
   return {out, Ssse3Chunk::Write(Ssse3Chunk::Load(in), written, out)};
 }
 
-[[gnu::target("avx2,bmi,bmi2,popcnt")]] ChunkMasks ClassifyAvx2(const char* in) {
+[[gnu::target("avx2,bmi,bmi2,popcnt,pclmul")]] std::uint64_t PrefixXorAvx2(std::uint64_t mask) {
+  return Avx2Chunk::PrefixXor(mask);
+}
+[[gnu::target("avx2,bmi,bmi2,popcnt,pclmul")]] ChunkMasks ClassifyAvx2(const char* in) {
   return Avx2Chunk::Classify(Avx2Chunk::Load(in));
 }
-[[gnu::target("avx2,bmi,bmi2,popcnt")]] std::string WriteAvx2(const char* in,
-                                                              std::uint64_t written) {
+[[gnu::target("avx2,bmi,bmi2,popcnt,pclmul")]] std::string WriteAvx2(const char* in,
+                                                                     std::uint64_t written) {
   char out[kRoom];
   return {out, Avx2Chunk::Write(Avx2Chunk::Load(in), written, out)};
 }
@@ -46,14 +49,17 @@ struct Kernel {
   std::size_t size;
   ChunkMasks (*classify)(const char*);
   std::string (*write)(const char*, std::uint64_t);
+  std::uint64_t (*prefix_xor)(std::uint64_t);
 };
+
+std::uint64_t PrefixXorSse2(std::uint64_t mask) { return Sse2Chunk::PrefixXor(mask); }
 
 // The x86 kernels this processor runs.
 std::vector<Kernel> UsableKernels() {
   const Kernel all[] = {
-      {ChunkLevel::kSse2, Sse2Chunk::kSize, ClassifySse2, WriteSse2},
-      {ChunkLevel::kSsse3, Ssse3Chunk::kSize, ClassifySsse3, WriteSsse3},
-      {ChunkLevel::kAvx2, Avx2Chunk::kSize, ClassifyAvx2, WriteAvx2},
+      {ChunkLevel::kSse2, Sse2Chunk::kSize, ClassifySse2, WriteSse2, PrefixXorSse2},
+      {ChunkLevel::kSsse3, Ssse3Chunk::kSize, ClassifySsse3, WriteSsse3, PrefixXorSse2},
+      {ChunkLevel::kAvx2, Avx2Chunk::kSize, ClassifyAvx2, WriteAvx2, PrefixXorAvx2},
   };
   const std::vector<ChunkLevel> usable = UsableChunkLevels();
   std::vector<Kernel> kernels;
@@ -77,6 +83,12 @@ ChunkMasks ClassifyPortable(const char* in, std::size_t size) {
     masks.Closers |= part.Closers << base;
   }
   return masks;
+}
+
+// The portable shifts over a chunk of `size` bytes.
+std::uint64_t PortableXor(std::uint64_t mask, std::size_t size) {
+  for (std::size_t shift = 1; shift < size; shift *= 2) mask ^= mask << shift;
+  return mask;
 }
 
 std::string WritePortable(const char* in, std::uint64_t written) {
@@ -147,6 +159,20 @@ TEST(ChunkKernels, WriteEveryByteValueInEveryPositionAsThePortableOne) {
               << ChunkLevelName(kernel.level) << ": byte " << value << " at " << at << ", mask "
               << written;
         }
+      }
+    }
+  }
+}
+
+// Within a chunk's bits the prefix XOR must be what the portable shifts
+// give: every 16-bit mask, and 32-bit ones of both halves.
+TEST(ChunkKernels, PrefixXorAsThePortableOne) {
+  for (const Kernel& kernel : UsableKernels()) {
+    const std::uint64_t all = (std::uint64_t{1} << kernel.size) - 1;
+    for (std::uint64_t half = 0; half <= 0xFFFF; ++half) {
+      for (const std::uint64_t mask : {half, half << 16 | 0x8001, half * 0x10001}) {
+        ASSERT_EQ(kernel.prefix_xor(mask & all) & all, PortableXor(mask & all, kernel.size) & all)
+            << ChunkLevelName(kernel.level) << ": mask " << mask;
       }
     }
   }

@@ -49,9 +49,7 @@ template <class Chunk>
                                                             ChunkOverrides& overrides) {
   constexpr std::uint64_t kAll = (std::uint64_t{1} << Chunk::kSize) - 1;
   const std::uint64_t brackets = openers | closers;
-  std::uint64_t inside = brackets;
-  for (std::size_t shift = 1; shift < Chunk::kSize; shift *= 2) inside ^= inside << shift;
-  inside = (inside ^ (0 - std::uint64_t{carried})) & kAll;
+  const std::uint64_t inside = (Chunk::PrefixXor(brackets) ^ (0 - std::uint64_t{carried})) & kAll;
   overrides = {inside, (inside >> (Chunk::kSize - 1)) != 0};
   return (inside & brackets) == openers;
 }
