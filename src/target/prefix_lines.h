@@ -24,13 +24,6 @@ constexpr std::size_t kStarColumn = 70;
   return line.size() >= kStarColumn && line[kStarColumn - 1] == '*';
 }
 
-// The bits of a chunk's bytes that lie inside the line.
-template <class Chunk>
-[[gnu::always_inline]] inline std::uint64_t InsideLine(std::size_t left) {
-  constexpr std::uint64_t kAll = (std::uint64_t{1} << Chunk::kSize) - 1;
-  return left >= Chunk::kSize ? kAll : (std::uint64_t{1} << left) - 1;
-}
-
 // The bytes of a chunk inside overrides, from opening to closing bracket,
 // and whether the last one runs on into the next chunk. An override
 // carried in from the chunk before runs to the first closing bracket.
@@ -80,30 +73,44 @@ template <class Chunk>
   return {inside, false};
 }
 
+// Converts the chunk at `in` where `inside_line` has its bits, with
+// `open` telling whether an override runs on into it and then whether
+// one runs on out of it. A ";" inside an override still writes ",", and
+// each such "," counts.
+template <class Chunk>
+[[gnu::always_inline]] inline char* ConvertChunk(const char* in, std::uint64_t inside_line,
+                                                 bool& open, std::uint64_t& count, char* out) {
+  const typename Chunk::Bytes bytes = Chunk::Load(in);
+  const ChunkMasks masks = Chunk::Classify(bytes);
+  const std::uint64_t openers = masks.Openers & inside_line;
+  const std::uint64_t closers = masks.Closers & inside_line;
+  const std::uint64_t semicolons = masks.Semicolons & inside_line;
+  // Most chunks hold no bracket and start outside one.
+  ChunkOverrides overrides{0 - std::uint64_t{open}, open};
+  if ((openers | closers) != 0 &&
+      !FindAlternatingOverrides<Chunk>(openers, closers, open, overrides)) {
+    overrides = FindOverrides<Chunk>(openers, closers, open);
+  }
+  open = overrides.LeftOpen;
+  const std::uint64_t written = (masks.Kept & inside_line & ~overrides.Inside) | semicolons;
+  count += Chunk::Count(written & (masks.Commas | semicolons));
+  return Chunk::Write(bytes, written, out);
+}
+
 // EmitPrefixChar for every byte of `line`, a chunk at a time; the last
-// chunk reaches past the line's end, and its bits there are cleared. A
-// ";" inside an override still writes ",", and each such "," counts.
+// chunk reaches past the line's end, and its bits there are cleared.
 template <class Chunk>
 [[gnu::always_inline]] inline char* EmitPrefixCharsWith(CountryLine line, char* out) {
+  constexpr std::uint64_t kAll = (std::uint64_t{1} << Chunk::kSize) - 1;
   std::uint64_t count = 0;
   bool open = Entry.InBracket;
-  for (std::size_t at = 0; at < line.size(); at += Chunk::kSize) {
-    const typename Chunk::Bytes bytes = Chunk::Load(line.data() + at);
-    const ChunkMasks masks = Chunk::Classify(bytes);
-    const std::uint64_t inside_line = InsideLine<Chunk>(line.size() - at);
-    const std::uint64_t openers = masks.Openers & inside_line;
-    const std::uint64_t closers = masks.Closers & inside_line;
-    const std::uint64_t semicolons = masks.Semicolons & inside_line;
-    // Most chunks hold no bracket and start outside one.
-    ChunkOverrides overrides{0 - std::uint64_t{open}, open};
-    if ((openers | closers) != 0 &&
-        !FindAlternatingOverrides<Chunk>(openers, closers, open, overrides)) {
-      overrides = FindOverrides<Chunk>(openers, closers, open);
-    }
-    open = overrides.LeftOpen;
-    const std::uint64_t written = (masks.Kept & inside_line & ~overrides.Inside) | semicolons;
-    out = Chunk::Write(bytes, written, out);
-    count += Chunk::Count(written & (masks.Commas | semicolons));
+  std::size_t at = 0;
+  for (; at + Chunk::kSize <= line.size(); at += Chunk::kSize) {
+    out = ConvertChunk<Chunk>(line.data() + at, kAll, open, count, out);
+  }
+  if (at < line.size()) {
+    const std::uint64_t inside_line = (std::uint64_t{1} << (line.size() - at)) - 1;
+    out = ConvertChunk<Chunk>(line.data() + at, inside_line, open, count, out);
   }
   Entry.InBracket = open;
   PrefixCount += count;
