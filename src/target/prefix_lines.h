@@ -85,10 +85,10 @@ template <class Chunk>
   const std::uint64_t openers = masks.Openers & inside_line;
   const std::uint64_t closers = masks.Closers & inside_line;
   const std::uint64_t semicolons = masks.Semicolons & inside_line;
-  // Most chunks hold no bracket and start outside one.
-  ChunkOverrides overrides{0 - std::uint64_t{open}, open};
-  if ((openers | closers) != 0 &&
-      !FindAlternatingOverrides<Chunk>(openers, closers, open, overrides)) {
+  // Brackets nearly always take turns; testing a chunk for them first
+  // would be a branch that goes either way.
+  ChunkOverrides overrides;
+  if (!FindAlternatingOverrides<Chunk>(openers, closers, open, overrides)) {
     overrides = FindOverrides<Chunk>(openers, closers, open);
   }
   open = overrides.LeftOpen;
