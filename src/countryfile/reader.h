@@ -6,9 +6,11 @@
 #define CTYCONV_COUNTRYFILE_READER_H_
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "run/platform.h"
@@ -67,7 +69,12 @@ inline std::size_t FindLineEnd(std::size_t from) {
 // it. The byte after the data is never an LF; an LF that follows a CR at
 // the block's end is skipped when the next block comes in.
 inline void PassLineEnd(std::size_t end) {
-  Position = end + 1 + (Block[end] == '\r' && Block[end + 1] == '\n');
+  // CR and LF tested as one two-byte word, in the byte order of the
+  // processor.
+  constexpr auto kCrLf = std::bit_cast<std::uint16_t>(std::array<char, 2>{'\r', '\n'});
+  std::uint16_t pair;
+  std::memcpy(&pair, Block + end, sizeof pair);
+  Position = end + 1 + (pair == kCrLf);
 }
 
 }  // namespace country_file
