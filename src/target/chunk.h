@@ -12,6 +12,7 @@
 //   unsigned Count(std::uint64_t mask)   its set bits
 //   std::uint64_t PrefixXor(std::uint64_t mask)
 //       bit i set where an odd number of bits up to i is set in `mask`
+//   Half (optional)        a kernel of fewer bytes for a line's last ones
 //
 // The portable kernel is complete on every processor and is the one the
 // others are tested against; the x86 kernels exist only in x86-64 builds.

@@ -69,9 +69,73 @@ extern const Vector kVectors[kConstantCount];
 
 }  // namespace chunk_avx2
 
+// The last bytes of a line, when they are no more than 16: the same work
+// on one 128-bit lane, with the same constants.
+struct Avx2HalfChunk {
+  static constexpr std::size_t kSize = 16;
+  using Bytes = const char*;
+
+  static Bytes Load(const char* in) { return in; }
+
+  [[CTYCONV_AVX2]] static __m128i Half(unsigned which) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(chunk_avx2::kVectors[which].Bytes));
+  }
+
+  [[CTYCONV_AVX2]] static __m128i Equal(__m128i bytes, unsigned which) {
+    return _mm_cmpeq_epi8(bytes, Half(which));
+  }
+
+  [[CTYCONV_AVX2]] static __m128i InRange(__m128i bytes, unsigned bias, unsigned limit) {
+    return _mm_cmpgt_epi8(Half(limit), _mm_add_epi8(bytes, Half(bias)));
+  }
+
+  [[CTYCONV_AVX2]] static std::uint64_t Mask(__m128i bytes) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(bytes));
+  }
+
+  [[CTYCONV_AVX2]] static ChunkMasks Classify(Bytes in) {
+    using namespace chunk_avx2;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i commas = Equal(bytes, kCommas);
+    const __m128i kept = _mm_or_si128(_mm_or_si128(InRange(bytes, kDigitsBias, kDigitsLimit),
+                                                   InRange(bytes, kCapitalsBias, kCapitalsLimit)),
+                                      commas);
+    return {Mask(kept), Mask(commas), Mask(Equal(bytes, kSemicolons)),
+            Mask(_mm_or_si128(Equal(bytes, kRoundOpeners), Equal(bytes, kSquareOpeners))),
+            Mask(_mm_or_si128(Equal(bytes, kRoundClosers), Equal(bytes, kSquareClosers)))};
+  }
+
+  [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, char* out) {
+    using chunk_ssse3::PackOrder;
+    using namespace chunk_avx2;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i patched =
+        _mm_sub_epi8(bytes, _mm_and_si128(Equal(bytes, kSemicolons), Half(kSemicolonToComma)));
+    const __m128i order = _mm_add_epi8(
+        _mm_unpacklo_epi64(PackOrder(written, 0), PackOrder(written, 1)), Half(kUpperEighths));
+    const __m128i packed = _mm_shuffle_epi8(patched, order);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+    out += std::popcount(written & 0xFF);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_unpackhi_epi64(packed, packed));
+    return out + std::popcount(written >> 8 & 0xFF);
+  }
+
+  [[CTYCONV_AVX2]] static unsigned Count(std::uint64_t mask) {
+    return static_cast<unsigned>(std::popcount(mask));
+  }
+
+  [[CTYCONV_AVX2]] static std::uint64_t PrefixXor(std::uint64_t mask) {
+    const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(mask)),
+                                                 _mm_set1_epi8(-1), 0x00);
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product));
+  }
+};
+
 struct Avx2Chunk {
   static constexpr std::size_t kSize = 32;
   using Bytes = const char*;
+  // The kernel for a line's last bytes when they fit it.
+  using Half = Avx2HalfChunk;
 
   static Bytes Load(const char* in) { return in; }
 

@@ -32,6 +32,17 @@ std::string WriteSse2(const char* in, std::uint64_t written) {
   return {out, Ssse3Chunk::Write(Ssse3Chunk::Load(in), written, out)};
 }
 
+[[gnu::target("avx2,bmi,bmi2,popcnt,pclmul")]] ChunkMasks ClassifyAvx2Half(const char* in) {
+  return Avx2HalfChunk::Classify(in);
+}
+[[gnu::target("avx2,bmi,bmi2,popcnt,pclmul")]] std::string WriteAvx2Half(const char* in,
+                                                                         std::uint64_t written) {
+  char out[kRoom];
+  return {out, Avx2HalfChunk::Write(in, written, out)};
+}
+[[gnu::target("avx2,bmi,bmi2,popcnt,pclmul")]] std::uint64_t PrefixXorAvx2Half(std::uint64_t mask) {
+  return Avx2HalfChunk::PrefixXor(mask);
+}
 [[gnu::target("avx2,bmi,bmi2,popcnt,pclmul")]] std::uint64_t PrefixXorAvx2(std::uint64_t mask) {
   return Avx2Chunk::PrefixXor(mask);
 }
@@ -54,12 +65,14 @@ struct Kernel {
 
 std::uint64_t PrefixXorSse2(std::uint64_t mask) { return Sse2Chunk::PrefixXor(mask); }
 
-// The x86 kernels this processor runs.
+// The x86 kernels this processor runs; AVX2 has two, for whole chunks and
+// for a line's last 16 bytes or fewer.
 std::vector<Kernel> UsableKernels() {
   const Kernel all[] = {
       {ChunkLevel::kSse2, Sse2Chunk::kSize, ClassifySse2, WriteSse2, PrefixXorSse2},
       {ChunkLevel::kSsse3, Ssse3Chunk::kSize, ClassifySsse3, WriteSsse3, PrefixXorSse2},
       {ChunkLevel::kAvx2, Avx2Chunk::kSize, ClassifyAvx2, WriteAvx2, PrefixXorAvx2},
+      {ChunkLevel::kAvx2, Avx2HalfChunk::kSize, ClassifyAvx2Half, WriteAvx2Half, PrefixXorAvx2Half},
   };
   const std::vector<ChunkLevel> usable = UsableChunkLevels();
   std::vector<Kernel> kernels;

@@ -109,8 +109,16 @@ template <class Chunk>
     out = ConvertChunk<Chunk>(line.data() + at, kAll, open, count, out);
   }
   if (at < line.size()) {
-    const std::uint64_t inside_line = (std::uint64_t{1} << (line.size() - at)) - 1;
-    out = ConvertChunk<Chunk>(line.data() + at, inside_line, open, count, out);
+    const std::size_t left = line.size() - at;
+    const std::uint64_t inside_line = (std::uint64_t{1} << left) - 1;
+    bool done = false;
+    if constexpr (requires { typename Chunk::Half; }) {
+      if (left <= Chunk::Half::kSize) {
+        out = ConvertChunk<typename Chunk::Half>(line.data() + at, inside_line, open, count, out);
+        done = true;
+      }
+    }
+    if (!done) out = ConvertChunk<Chunk>(line.data() + at, inside_line, open, count, out);
   }
   Entry.InBracket = open;
   PrefixCount += count;
