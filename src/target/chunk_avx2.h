@@ -26,16 +26,14 @@ namespace chunk_avx2 {
 enum Constant : unsigned {
   kCommas,
   kSemicolons,
-  kRoundOpeners,
-  kSquareOpeners,
-  kRoundClosers,
-  kSquareClosers,
   kDigitsBias,  // "/" to "9", moved to the bottom of the signed range
   kDigitsLimit,
   kCapitalsBias,
   kCapitalsLimit,
   kSemicolonToComma,
   kUpperEighths,  // 8 in the second and fourth eighth: their pack orders
+  kOpenerTable,   // "(" and "[" at their low four bits, 0x80 elsewhere
+  kCloserTable,   // ")" and "]" likewise
   kConstantCount
 };
 
@@ -57,6 +55,13 @@ extern const Vector kVectors[kConstantCount];
 
 [[CTYCONV_AVX2]] inline __m256i Equal(__m256i bytes, unsigned which) {
   return _mm256_cmpeq_epi8(bytes, Constant(which));
+}
+
+// 0xFF where a byte is one of the table's: each byte looks itself up by
+// its low four bits, and no byte below 0x80 equals 0x80; bytes from 0x80
+// up look up 0.
+[[CTYCONV_AVX2]] inline __m256i InTable(__m256i bytes, unsigned table) {
+  return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(Constant(table), bytes), bytes);
 }
 
 [[CTYCONV_AVX2]] inline __m256i Load(const char* in) {
@@ -85,6 +90,10 @@ struct Avx2HalfChunk {
     return _mm_cmpeq_epi8(bytes, Half(which));
   }
 
+  [[CTYCONV_AVX2]] static __m128i InTable(__m128i bytes, unsigned table) {
+    return _mm_cmpeq_epi8(_mm_shuffle_epi8(Half(table), bytes), bytes);
+  }
+
   [[CTYCONV_AVX2]] static __m128i InRange(__m128i bytes, unsigned bias, unsigned limit) {
     return _mm_cmpgt_epi8(Half(limit), _mm_add_epi8(bytes, Half(bias)));
   }
@@ -101,8 +110,7 @@ struct Avx2HalfChunk {
                                                    InRange(bytes, kCapitalsBias, kCapitalsLimit)),
                                       commas);
     return {Mask(kept), Mask(commas), Mask(Equal(bytes, kSemicolons)),
-            Mask(_mm_or_si128(Equal(bytes, kRoundOpeners), Equal(bytes, kSquareOpeners))),
-            Mask(_mm_or_si128(Equal(bytes, kRoundClosers), Equal(bytes, kSquareClosers)))};
+            Mask(InTable(bytes, kOpenerTable)), Mask(InTable(bytes, kCloserTable))};
   }
 
   [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, char* out) {
@@ -148,8 +156,7 @@ struct Avx2Chunk {
                                         InRange(bytes, kCapitalsBias, kCapitalsLimit)),
                         commas);
     return {Mask(kept), Mask(commas), Mask(Equal(bytes, kSemicolons)),
-            Mask(_mm256_or_si256(Equal(bytes, kRoundOpeners), Equal(bytes, kSquareOpeners))),
-            Mask(_mm256_or_si256(Equal(bytes, kRoundClosers), Equal(bytes, kSquareClosers)))};
+            Mask(InTable(bytes, kOpenerTable)), Mask(InTable(bytes, kCloserTable))};
   }
 
   // pshufb works within each 16-byte lane, so each lane packs its two

@@ -19,6 +19,17 @@ constexpr Vector UpperEighths() {
   return vector;
 }
 
+// A lookup table in both lanes: the two bytes at their low four bits,
+// 0x80 elsewhere.
+constexpr Vector Table(char first, char second) {
+  Vector vector = Splat(0x80);
+  for (std::size_t lane = 0; lane < 32; lane += 16) {
+    vector.Bytes[lane + (first & 0x0F)] = first;
+    vector.Bytes[lane + (second & 0x0F)] = second;
+  }
+  return vector;
+}
+
 // The range test's constants for the bytes from `low` to `high`.
 constexpr int Bias(int low) { return 0x80 - low; }
 constexpr int Limit(int low, int high) { return 0x80 + (high - low + 1); }
@@ -27,11 +38,10 @@ constexpr int Limit(int low, int high) { return 0x80 + (high - low + 1); }
 
 const Vector kVectors[kConstantCount] = {
     Splat(','),       Splat(';'),
-    Splat('('),       Splat('['),
-    Splat(')'),       Splat(']'),
     Splat(Bias('/')), Splat(Limit('/', '9')),
     Splat(Bias('A')), Splat(Limit('A', 'Z')),
     Splat(';' - ','), UpperEighths(),
+    Table('(', '['),  Table(')', ']'),
 };
 
 }  // namespace chunk_avx2
