@@ -42,43 +42,59 @@ namespace {
   return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(kTable, bytes), bytes);
 }
 
+// The line-end bits of the group of `low` and `high`.
+[[CTYCONV_AVX2]] inline std::uint64_t LineEndBits(__m256i low, __m256i high) {
+  return Mask(LineEndBytes(low)) | Mask(LineEndBytes(high)) << 32;
+}
+
+// The sweep with the digest or without it, so that the loop tests
+// neither that nor the end of the data: it runs over the whole groups,
+// and the group that holds the end comes after it.
+template <bool kDigest>
+[[CTYCONV_AVX2]] inline SweptBlock SweepWith(const char* data, std::size_t size,
+                                             std::uint64_t* line_ends, std::uint64_t* lanes) {
+  const __m256i ctrl_z = _mm256_set1_epi8('\x1a');
+  __m256i mixed = kDigest ? Load(reinterpret_cast<const char*>(lanes)) : __m256i{};
+  const std::size_t whole = size / kSweepGroup * kSweepGroup;
+  SweptBlock swept{size, whole};
+  std::size_t base = 0;
+  for (; base < whole; base += kSweepGroup) {
+    const __m256i low = Load(data + base);
+    const __m256i high = Load(data + base + 32);
+    line_ends[base / kSweepGroup] = LineEndBits(low, high);
+    const __m256i low_stops = _mm256_cmpeq_epi8(low, ctrl_z);
+    const __m256i high_stops = _mm256_cmpeq_epi8(high, ctrl_z);
+    // Nearly every group holds no Ctrl-Z and needs no bit map of them.
+    const __m256i any_stop = _mm256_or_si256(low_stops, high_stops);
+    if (!_mm256_testz_si256(any_stop, any_stop)) {
+      const std::uint64_t stops = Mask(low_stops) | Mask(high_stops) << 32;
+      swept = {base + static_cast<std::size_t>(std::countr_zero(stops)), base};
+      break;
+    }
+    if (kDigest) mixed = Mix(Mix(mixed, low), high);
+  }
+  if (base == whole) {
+    const __m256i low = Load(data + base);
+    const __m256i high = Load(data + base + 32);
+    line_ends[base / kSweepGroup] = LineEndBits(low, high);
+    const std::uint64_t stops =
+        (Mask(_mm256_cmpeq_epi8(low, ctrl_z)) | Mask(_mm256_cmpeq_epi8(high, ctrl_z)) << 32) &
+        ((std::uint64_t{1} << (size - base)) - 1);
+    if (stops != 0) swept.Cut = base + static_cast<std::size_t>(std::countr_zero(stops));
+  }
+  if (kDigest) _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), mixed);
+  if (!kDigest) swept.Digested = 0;
+  return swept;
+}
+
 #undef CTYCONV_AVX2
 
 }  // namespace
 
 [[gnu::target("avx2,bmi,bmi2,popcnt")]] SweptBlock SweepBlockAvx2(const char* data,
-                                                                         std::size_t size,
-                                                                         std::uint64_t* line_ends,
-                                                                         std::uint64_t* lanes) {
-  const __m256i ctrl_z = _mm256_set1_epi8('\x1a');
-  __m256i mixed = lanes != nullptr ? Load(reinterpret_cast<const char*>(lanes)) : __m256i{};
-  std::size_t digested = 0;
-  SweptBlock swept{size, 0};
-  for (std::size_t base = 0;; base += kSweepGroup) {
-    const __m256i low = Load(data + base);
-    const __m256i high = Load(data + base + 32);
-    line_ends[base / kSweepGroup] = Mask(LineEndBytes(low)) | Mask(LineEndBytes(high)) << 32;
-    const __m256i low_stops = _mm256_cmpeq_epi8(low, ctrl_z);
-    const __m256i high_stops = _mm256_cmpeq_epi8(high, ctrl_z);
-    const std::size_t in_data = size - base;
-    // Whole groups without a Ctrl-Z, nearly all of them, need no bit map
-    // of their Ctrl-Z.
-    const __m256i any_stop = _mm256_or_si256(low_stops, high_stops);
-    if (in_data < kSweepGroup || !_mm256_testz_si256(any_stop, any_stop)) {
-      std::uint64_t stops = Mask(low_stops) | Mask(high_stops) << 32;
-      if (in_data < kSweepGroup) stops &= (std::uint64_t{1} << in_data) - 1;
-      if (stops != 0) {
-        swept.Cut = base + static_cast<std::size_t>(std::countr_zero(stops));
-        break;
-      }
-      if (in_data < kSweepGroup) break;
-    }
-    if (lanes != nullptr) {
-      mixed = Mix(Mix(mixed, low), high);
-      digested += kSweepGroup;
-    }
-  }
-  if (lanes != nullptr) _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), mixed);
-  swept.Digested = digested;
-  return swept;
+                                                                  std::size_t size,
+                                                                  std::uint64_t* line_ends,
+                                                                  std::uint64_t* lanes) {
+  if (lanes != nullptr) return SweepWith<true>(data, size, line_ends, lanes);
+  return SweepWith<false>(data, size, line_ends, lanes);
 }
