@@ -68,6 +68,11 @@ extern const Vector kVectors[kConstantCount];
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
 }
 
+// The upper 8 bytes of `bytes` at `out`, by one store.
+[[CTYCONV_AVX2]] inline void StoreHigh(__m128i bytes, char* out) {
+  _mm_storeh_pd(reinterpret_cast<double*>(out), _mm_castsi128_pd(bytes));
+}
+
 [[CTYCONV_AVX2]] inline std::uint64_t Mask(__m256i bytes) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
 }
@@ -124,7 +129,7 @@ struct Avx2HalfChunk {
     const __m128i packed = _mm_shuffle_epi8(patched, order);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
     out += std::popcount(written & 0xFF);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_unpackhi_epi64(packed, packed));
+    StoreHigh(packed, out);
     return out + std::popcount(written >> 8 & 0xFF);
   }
 
@@ -177,11 +182,11 @@ struct Avx2Chunk {
     const __m128i high = _mm256_extracti128_si256(packed, 1);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), low);
     out += std::popcount(written & 0xFF);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_unpackhi_epi64(low, low));
+    StoreHigh(low, out);
     out += std::popcount(written >> 8 & 0xFF);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), high);
     out += std::popcount(written >> 16 & 0xFF);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_unpackhi_epi64(high, high));
+    StoreHigh(high, out);
     return out + std::popcount(written >> 24 & 0xFF);
   }
 
