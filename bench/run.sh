@@ -16,6 +16,9 @@
 # Exits 1 when a target is missed.
 #
 #   bench/run.sh [ROUNDS]   ROUNDS timed rounds, default 7 (at least 5)
+#
+# Timings move with the load on the machine: compare figures from one
+# run only. Instruction counts do not.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -23,7 +26,7 @@ rounds=${1:-7}
 ((rounds >= 5)) || { echo "at least 5 rounds" >&2; exit 2; }
 
 source tools/need-packages.sh
-need_packages cmake ninja-build g++ libbenchmark-dev valgrind time bc coreutils
+need_packages cmake ninja-build g++ libbenchmark-dev valgrind time bc
 
 cmake --preset bench > /dev/null
 cmake --build --preset bench > /dev/null
@@ -36,7 +39,7 @@ trap 'rm -rf "$work"' EXIT
 : > "$work/empty/CTY.DAT"
 
 shapes=(real-shaped long-lists)
-shape_flag() { [[ $1 == real-shaped ]] && echo --real-shaped || true; }
+shape_flag() { if [[ $1 == real-shaped ]]; then echo --real-shaped; fi; }
 for shape in "${shapes[@]}"; do
   for size in 1 32 256; do
     mkdir -p "$work/$shape/$size"
