@@ -6,7 +6,6 @@
 #define CTYCONV_COUNTRYFILE_READER_H_
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -71,7 +70,7 @@ inline std::size_t FindLineEnd(std::size_t from) {
 inline void PassLineEnd(std::size_t end) {
   // CR and LF tested as one two-byte word, in the byte order of the
   // processor.
-  constexpr auto kCrLf = std::bit_cast<std::uint16_t>(std::array<char, 2>{'\r', '\n'});
+  constexpr std::uint16_t kCrLf = std::endian::native == std::endian::little ? 0x0A0D : 0x0D0A;
   std::uint16_t pair;
   std::memcpy(&pair, Block + end, sizeof pair);
   Position = end + 1 + (pair == kCrLf);
