@@ -318,6 +318,14 @@ test('on a phone in dark mode the page fits the screen', async () => {
   await page.close();
 });
 
+test('page, style and script together stay well under 300 KB', () => {
+  const bytes = ['index.html', 'ctyconv.css', 'ctyconv.js']
+    .map((file) => fs.statSync(path.join(pageDir, file)).size)
+    .reduce((sum, size) => sum + size);
+  assert.ok(bytes < 200 * 1024, `${bytes} bytes`);
+  console.log(`# the page is ${bytes} bytes`);
+});
+
 // Every request of a page and of its workers is in `loaded` (Puppeteer
 // follows workers too); the proxy cuts the rest of the network off. The
 // browser's own background requests reach the proxy as well, so it is not
