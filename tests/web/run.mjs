@@ -37,8 +37,8 @@ const notForThePage = {
   target_is_dev_full: 'the download is a Blob; where it is saved is up to the browser',
 };
 
-// Every request that leaves the browser goes through this proxy, which
-// answers none of them: the page must send it nothing.
+// Every request that leaves the machine goes to this proxy, which answers
+// none of them: the network is cut off.
 const proxied = [];
 const proxy = http.createServer((request, response) => {
   proxied.push(request.url);
@@ -64,7 +64,6 @@ before(async () => {
     '--disable-sync',
     `--user-data-dir=${path.join(scratch, 'profile')}`,
     `--proxy-server=http://127.0.0.1:${proxy.address().port}`,
-    '--proxy-bypass-list=<-loopback>',
   ];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   browser = await puppeteer.launch({
@@ -315,6 +314,54 @@ test('on a phone in dark mode the page fits the screen', async () => {
   assert.ok(layout.width <= 375, `the page is ${layout.width} px wide`);
   assert.notEqual(layout.background, 'rgb(253, 253, 251)', 'dark mode shows the light colours');
   await page.screenshot({ path: path.join(outDir, 'page-phone-dark.png'), fullPage: true });
+  await page.close();
+});
+
+test('served by a static web server the page works as from a folder', async () => {
+  const served = [];
+  const server = http.createServer((request, response) => {
+    served.push(request.url);
+    const file = path.join(pageDir, path.basename(request.url));
+    if (!fs.existsSync(file)) return response.writeHead(404).end();
+    const type = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascript' };
+    response.writeHead(200, { 'Content-Type': type[path.extname(file)] });
+    response.end(fs.readFileSync(file));
+  });
+  server.listen(0, '127.0.0.1');
+  await once(server, 'listening');
+  const folder = path.join(casesDir, 'worked_example');
+  const page = await browser.newPage();
+  await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
+  await chooseFile(page, userFile(path.join(folder, 'in', 'CTY.DAT'), 'CTY.DAT', caseDate));
+  assert.equal(await consoleText(page), fs.readFileSync(path.join(folder, 'console'), 'latin1'));
+  assert.ok((await downloaded(page)).equals(fs.readFileSync(path.join(folder, 'VEXA.NEW'))));
+  assert.deepEqual(served.filter((url) => url !== '/favicon.ico'), ['/index.html', '/ctyconv.css', '/ctyconv.js']);
+  await page.close();
+  server.close();
+});
+
+test('a file gone or changed on disk since it was chosen ends the run with a run-time error', async (t) => {
+  const rows = [
+    { change: 'deleted', alter: (file) => fs.rmSync(file), code: '002' },
+    { change: 'rewritten', alter: (file) => fs.appendFileSync(file, 'more\r\n'), code: '005' },
+  ];
+  const sample = path.join(casesDir, 'worked_example', 'in', 'CTY.DAT');
+  const { page } = await openPage();
+  for (const { change, alter, code } of rows) {
+    await t.test(change, async () => {
+      const file = userFile(sample, 'CTY.DAT', caseDate);
+      await chooseFile(page, file);
+      alter(file);
+      await page.$eval('#run', (run) => delete run.dataset.run);
+      await page.click('#convert');
+      await runEnded(page);
+      assert.equal(
+        await consoleText(page),
+        `Conversion of CTY.DAT (by CT QX7R) for LUMAlog\nRuntime error ${code} at read CTY.DAT.\n`,
+      );
+      assert.equal(await downloaded(page), null, 'VEXA.NEW offered after a failed run');
+    });
+  }
   await page.close();
 });
 
