@@ -289,7 +289,8 @@ test('the keyboard alone chooses a file, converts and downloads, through labelle
   assert.ok(names.progress);
 
   const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press('Enter')]);
-  await chooser.accept([userFile(path.join(folder, 'in', 'CTY.DAT'), 'CTY.DAT', caseDate)]);
+  // Any name will do: the page has only the one file.
+  await chooser.accept([userFile(path.join(folder, 'in', 'CTY.DAT'), 'country-2026.dat', caseDate)]);
   await runEnded(page);
   assert.equal(await consoleText(page), fs.readFileSync(path.join(folder, 'console'), 'latin1'));
   await page.keyboard.press('Tab');
