@@ -35,15 +35,18 @@ function convert(file) {
 
   const run = new Worker(workerUrl);
   worker = run;
-  let parts = [];
+  let written = null;
   let target = null;
+  const lines = [];
   let passes = 0;
   let passStart = 0;
   let fileSize = 0;
   const show = (line) => {
+    lines.push(line);
     consoleBox.value += `${line}\n`;
   };
-  const end = (text) => {
+  // A screen reader hears the outcome: the download, or why there is none.
+  const end = (text = target === null ? lines.slice(1).join(' ') : 'VEXA.NEW is ready to download.') => {
     run.terminate();
     if (worker === run) worker = null;
     progress.hidden = true;
@@ -55,6 +58,7 @@ function convert(file) {
   run.onmessage = ({ data: message }) => {
     switch (message.kind) {
       case 'clear':
+        lines.length = 0;
         consoleBox.value = '';
         break;
       case 'line':
@@ -70,17 +74,18 @@ function convert(file) {
         if (fileSize > 0) progress.value = passStart + (0.5 * message.offset) / fileSize;
         break;
       case 'create':
-        parts = [];
+        written = new Blob([]);
         break;
       case 'write':
-        parts.push(message.bytes);
+        // A Blob of Blobs copies nothing, and the browser may keep the
+        // parts out of the page's memory.
+        written = new Blob([written, message.bytes]);
         break;
       case 'close':
-        target = new Blob(parts, { type: 'application/octet-stream' });
-        parts = [];
+        target = new Blob([written], { type: 'application/octet-stream' });
         break;
       case 'end':
-        end(target === null ? '' : 'VEXA.NEW is ready to download.');
+        end();
         break;
     }
   };

@@ -153,8 +153,8 @@ async function downloaded(page, press = (link) => link.click()) {
 // The native program's console and VEXA.NEW for the same file and date.
 function nativeRun(file, date, zone) {
   const folder = path.dirname(userFile(file, 'CTY.DAT', date));
-  const console = execFileSync(nativeProgram, { cwd: folder, env: { TZ: zone }, encoding: 'latin1' });
-  return { console, target: fs.readFileSync(path.join(folder, 'VEXA.NEW')) };
+  const shown = execFileSync(nativeProgram, { cwd: folder, env: { TZ: zone }, encoding: 'latin1' });
+  return { console: shown, target: fs.readFileSync(path.join(folder, 'VEXA.NEW')) };
 }
 
 test('every test case that a page can have gives the console and VEXA.NEW of the case', async (t) => {
@@ -172,14 +172,18 @@ test('every test case that a page can have gives the console and VEXA.NEW of the
       } else {
         await chooseFile(page, userFile(path.join(folder, 'in', countryFile), countryFile, caseDate));
       }
-      assert.equal(await consoleText(page), fs.readFileSync(path.join(folder, 'console'), 'latin1'));
+      const expectedConsole = fs.readFileSync(path.join(folder, 'console'), 'latin1');
+      assert.equal(await consoleText(page), expectedConsole);
       const expected = path.join(folder, 'VEXA.NEW');
       const target = await downloaded(page);
+      const status = await page.$eval('#status', (line) => line.textContent);
       if (fs.existsSync(expected)) {
         assert.ok(target, 'no VEXA.NEW offered');
         assert.ok(target.equals(fs.readFileSync(expected)), 'VEXA.NEW differs from the case');
+        assert.equal(status, 'VEXA.NEW is ready to download.');
       } else {
         assert.equal(target, null, 'VEXA.NEW offered after a run that writes none');
+        assert.equal(status, expectedConsole.split('\n').slice(1, -1).join(' '));
       }
       if (name === 'bundled_sample') {
         await page.screenshot({ path: path.join(outDir, 'page.png'), fullPage: true });
