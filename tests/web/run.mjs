@@ -7,7 +7,7 @@
 //
 // Chromium is CTYCONV_CHROMIUM, or chromium on the PATH. Screenshots go to
 // OUT_DIR.
-import { after, before, test } from 'node:test';
+import { after, before, test as untimedTest } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { once } from 'node:events';
@@ -17,6 +17,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
+
+// A stalled browser fails the test instead of holding up CI.
+const test = (name, body) => untimedTest(name, { timeout: 180_000 }, body);
 
 const [pageDir, casesDir, nativeProgram, generator, outDir] = process.argv
   .slice(2)
@@ -140,14 +143,22 @@ async function downloaded(page, press = (link) => link.click()) {
     downloadPath: folder,
     eventsEnabled: true,
   });
-  const [begun] = await Promise.all([once(downloads, 'Browser.downloadWillBegin'), press(link)]);
-  assert.equal(begun[0].suggestedFilename, 'VEXA.NEW');
-  for (;;) {
-    const [progress] = await once(downloads, 'Browser.downloadProgress');
-    if (progress.guid !== begun[0].guid || progress.state === 'inProgress') continue;
-    assert.equal(progress.state, 'completed');
-    return fs.readFileSync(path.join(folder, progress.guid));
-  }
+  // Listening before the press: a small download ends at once.
+  const begun = once(downloads, 'Browser.downloadWillBegin');
+  const finished = new Promise((resolve) => {
+    const watch = (progress) => {
+      if (progress.state === 'inProgress') return;
+      downloads.off('Browser.downloadProgress', watch);
+      resolve(progress);
+    };
+    downloads.on('Browser.downloadProgress', watch);
+  });
+  await press(link);
+  const [[start], end] = await Promise.all([begun, finished]);
+  assert.equal(start.suggestedFilename, 'VEXA.NEW');
+  assert.equal(end.guid, start.guid);
+  assert.equal(end.state, 'completed');
+  return fs.readFileSync(path.join(folder, end.guid));
 }
 
 // The native program's console and VEXA.NEW for the same file and date.
