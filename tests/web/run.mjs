@@ -291,6 +291,9 @@ test('a dropped file converts as a chosen one', async () => {
 test('the keyboard alone chooses a file, converts and downloads, through labelled controls', async () => {
   const folder = path.join(casesDir, 'worked_example');
   const { page } = await openPage();
+  // Asked for well before the key: Chromium takes a moment to hand file
+  // choosers to Puppeteer, and one opened before that is lost.
+  const chooser = page.waitForFileChooser();
   await page.keyboard.press('Tab');
   const focused = () => page.evaluate(() => document.activeElement.id);
   assert.equal(await focused(), 'country-file');
@@ -303,9 +306,9 @@ test('the keyboard alone chooses a file, converts and downloads, through labelle
   assert.equal(names.console, 'Console');
   assert.ok(names.progress);
 
-  const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press('Enter')]);
+  await page.keyboard.press('Enter');
   // Any name will do: the page has only the one file.
-  await chooser.accept([userFile(path.join(folder, 'in', 'CTY.DAT'), 'country-2026.dat', caseDate)]);
+  await (await chooser).accept([userFile(path.join(folder, 'in', 'CTY.DAT'), 'country-2026.dat', caseDate)]);
   await runEnded(page);
   assert.equal(await consoleText(page), fs.readFileSync(path.join(folder, 'console'), 'latin1'));
   await page.keyboard.press('Tab');
