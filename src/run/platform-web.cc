@@ -9,18 +9,18 @@
 
 extern "C" {
 // All of these are in platform-web.js.
-int ctyconv_input_chosen();
-void ctyconv_open_input();
+int PageInputChosen();
+void PageOpenInput();
 // Bytes copied into `buffer`, or minus an error code.
-int ctyconv_read_input(double offset, char* buffer, std::size_t size);
+int PageReadInput(double offset, char* buffer, std::size_t size);
 // Year, month, day into `date`; false when the browser cannot tell.
-bool ctyconv_input_date(int* date);
-void ctyconv_create_target();
-void ctyconv_write_target(const char* data, std::size_t size);
-void ctyconv_close_target();
-void ctyconv_clear_console();
-void ctyconv_show_line(const char* text, std::size_t size, bool error);
-[[noreturn]] void ctyconv_end_run(unsigned long status);
+bool PageInputDate(int* date);
+void PageCreateTarget();
+void PageWriteTarget(const char* data, std::size_t size);
+void PageCloseTarget();
+void PageClearConsole();
+void PageShowLine(const char* text, std::size_t size, bool error);
+[[noreturn]] void PageEndRun(unsigned long status);
 }
 
 namespace {
@@ -38,25 +38,25 @@ unsigned long LastError;
 }  // namespace
 
 // The page has one file, whatever its name on the user's disk.
-std::string FindFile(const char* name) { return ctyconv_input_chosen() ? name : ""; }
+std::string FindFile(const char* name) { return PageInputChosen() ? name : ""; }
 
 FileHandle OpenForReading(const char* /*name*/, const char* location) {
-  if (!ctyconv_input_chosen()) {
+  if (!PageInputChosen()) {
     LastError = kNoSuchFile;
     RunTimeError(LastError, location);
   }
-  ctyconv_open_input();
+  PageOpenInput();
   InputPosition = 0;
   return kInput;
 }
 
 FileHandle CreateForWriting(const char* /*name*/, const char* /*location*/) {
-  ctyconv_create_target();
+  PageCreateTarget();
   return kTarget;
 }
 
 std::size_t ReadBlock(FileHandle /*file*/, char* buffer, std::size_t size, const char* location) {
-  const int got = ctyconv_read_input(static_cast<double>(InputPosition), buffer, size);
+  const int got = PageReadInput(static_cast<double>(InputPosition), buffer, size);
   if (got < 0) {
     LastError = static_cast<unsigned long>(-got);
     RunTimeError(LastError, location);
@@ -66,25 +66,25 @@ std::size_t ReadBlock(FileHandle /*file*/, char* buffer, std::size_t size, const
 }
 
 void WriteBlock(FileHandle /*file*/, const char* data, std::size_t size, const char* /*location*/) {
-  ctyconv_write_target(data, size);
+  PageWriteTarget(data, size);
 }
 
 void CloseFile(FileHandle file, const char* /*location*/) {
-  if (file == kTarget) ctyconv_close_target();
+  if (file == kTarget) PageCloseTarget();
 }
 
 CalendarDate FileDate(FileHandle /*file*/) {
   int date[3];
-  if (!ctyconv_input_date(date)) return {1980, 0, 0};
+  if (!PageInputDate(date)) return {1980, 0, 0};
   return {date[0], date[1], date[2]};
 }
 
-void ClearConsole() { ctyconv_clear_console(); }
+void ClearConsole() { PageClearConsole(); }
 
-void ShowLine(std::string_view text) { ctyconv_show_line(text.data(), text.size(), false); }
+void ShowLine(std::string_view text) { PageShowLine(text.data(), text.size(), false); }
 
-void ShowErrorLine(std::string_view text) { ctyconv_show_line(text.data(), text.size(), true); }
+void ShowErrorLine(std::string_view text) { PageShowLine(text.data(), text.size(), true); }
 
-[[noreturn]] void EndProcess(unsigned long status) { ctyconv_end_run(status); }
+[[noreturn]] void EndProcess(unsigned long status) { PageEndRun(status); }
 
 unsigned long LastErrorCode() { return LastError; }

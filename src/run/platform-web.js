@@ -2,18 +2,18 @@
 // Module.countryFile (a File, or null) and Module.report, which posts one
 // message to the page.
 mergeInto(LibraryManager.library, {
-  ctyconv_input_chosen: function () {
+  PageInputChosen: function () {
     return Module['countryFile'] ? 1 : 0;
   },
 
   // Each pass over the input starts a new stretch of the progress bar.
-  ctyconv_open_input: function () {
+  PageOpenInput: function () {
     Module['report']({ kind: 'open', size: Module['countryFile'].size });
   },
 
   // Reads one slice of the File, so that only a block at a time is in
   // memory however large the file is.
-  ctyconv_read_input: function (offset, buffer, size) {
+  PageReadInput: function (offset, buffer, size) {
     var file = Module['countryFile'];
     var end = Math.min(file.size, offset + size);
     if (offset >= end) return 0;
@@ -34,7 +34,7 @@ mergeInto(LibraryManager.library, {
 
   // The local date in the browser's time zone, as a file system reports
   // a file's date in the local one.
-  ctyconv_input_date: function (date) {
+  PageInputDate: function (date) {
     var modified = new Date(Module['countryFile'].lastModified);
     if (isNaN(modified.getTime())) return 0;
     HEAP32[date >> 2] = modified.getFullYear();
@@ -43,25 +43,25 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
-  ctyconv_create_target: function () {
+  PageCreateTarget: function () {
     Module['report']({ kind: 'create' });
   },
 
-  ctyconv_write_target: function (data, size) {
+  PageWriteTarget: function (data, size) {
     var bytes = HEAPU8.slice(data, data + size).buffer;
     Module['report']({ kind: 'write', bytes: bytes }, [bytes]);
   },
 
-  ctyconv_close_target: function () {
+  PageCloseTarget: function () {
     Module['report']({ kind: 'close' });
   },
 
-  ctyconv_clear_console: function () {
+  PageClearConsole: function () {
     Module['report']({ kind: 'clear' });
   },
 
   // Console texts are 8-bit characters, shown one to one.
-  ctyconv_show_line: function (text, size, error) {
+  PageShowLine: function (text, size, error) {
     var line = '';
     for (var i = 0; i < size; ++i) line += String.fromCharCode(HEAPU8[text + i]);
     Module['report']({ kind: 'line', text: line, error: !!error });
@@ -70,7 +70,7 @@ mergeInto(LibraryManager.library, {
   // Ends the run as a process ends: the page ends the worker on this
   // message, and 'unwind' leaves the module's stack at once without C++
   // exceptions, as Emscripten's own exit does.
-  ctyconv_end_run: function (status) {
+  PageEndRun: function (status) {
     Module['report']({ kind: 'end', status: status >>> 0 });
     throw 'unwind';
   },
