@@ -70,7 +70,12 @@ if ((reads < 6 || writes < 2)); then
   echo "FAIL the walk meets too few operations: $reads reads, $writes writes"; exit 1
 fi
 
-declare -A code=([open]=13 [create]=30 [read]=5 [write]=28 [close]=4)
+declare -A code=([open]=13 [create]=30 [identity]=75 [lock]=11 [truncate]=27 [flags]=22
+  [read]=5 [write]=28 [close]=4)
+# The calls that make up an open or create report as that operation.
+declare -A operation=([identity]=open [lock]=create [truncate]=create [flags]=create)
+# The calls a signal can interrupt, which are tried again.
+declare -A retried=([open]=1 [create]=1 [truncate]=1 [read]=1 [write]=1)
 declare -A seen=()
 step=0
 before_create=1
@@ -93,8 +98,10 @@ while read -r kind file bytes; do
   if ((before_create)); then cp OLD.NEW expected.target
   else head -c "$written" good/work/VEXA.NEW > expected.target; fi
 
+  location="${operation[$kind]:-$kind} $file"
+  [[ $kind == identity && $file == VEXA.NEW ]] && location="create $file"
   cp expected.console expected.fault
-  printf 'Runtime error %03d at %s %s.\n' "${code[$kind]}" "$kind" "$file" >> expected.fault
+  printf 'Runtime error %03d at %s.\n' "${code[$kind]}" "$location" >> expected.fault
   run "$kind $n ${code[$kind]}"
   check "$kind $n ${code[$kind]}" "${code[$kind]}" expected.fault expected.target "$step"
 
@@ -108,11 +115,12 @@ while read -r kind file bytes; do
   fi
   # An interrupted call is tried again, except close, which may already
   # have released the descriptor.
-  if [[ $kind != close && $n == 1 ]]; then
+  if [[ -n ${retried[$kind]:-} && $n == 1 ]]; then
     run "$kind 1 4"
     check "$kind 1 4" 0 good/console good/work/VEXA.NEW
   fi
-  [[ $kind == create ]] && before_create=0
+  # VEXA.NEW keeps its old bytes until it is truncated.
+  [[ $kind == truncate ]] && before_create=0
 done < good/trace
 
 echo "$passed passed, $failed failed"

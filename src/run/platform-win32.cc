@@ -27,6 +27,10 @@ FileHandle Open(const char* name, DWORD access, DWORD disposition, const char* l
 
 }  // namespace
 
+// Standard handles are not reused for files, and a failed write returns
+// its error without a signal: nothing to prepare.
+void SetUpProcess() {}
+
 // Windows names ignore letter case already, so the exact name is the only
 // one to try.
 std::string FindFile(const char* name) {
@@ -69,11 +73,15 @@ CalendarDate FileDate(FileHandle file) {
   FILETIME written{};
   SYSTEMTIME utc{};
   SYSTEMTIME local{};
-  // The time zone rules of the file's own date, as localtime() applies
-  // them on POSIX; FileTimeToLocalFileTime would use today's offset.
+  DYNAMIC_TIME_ZONE_INFORMATION zone{};
+  // The zone's rules for the file's own date, as Windows applies them to
+  // that date (a zone whose offset changed since gives the date of then);
+  // FileTimeToLocalFileTime and the plain SystemTimeToTzSpecificLocalTime
+  // use the rules in force today.
   if (!GetFileTime(AsHandle(file), nullptr, nullptr, &written) ||
       !FileTimeToSystemTime(&written, &utc) ||
-      !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+      GetDynamicTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID ||
+      !SystemTimeToTzSpecificLocalTimeEx(&zone, &utc, &local)) {
     return {1980, 0, 0};
   }
   return {local.wYear, local.wMonth, local.wDay};
