@@ -27,14 +27,17 @@ line='    DA,DB,DC,DD,DE,DF,DG,DH,DI,DJ,DK,DL,DM,DN,DO,DP,DQ,DR,Y2,Y3,Y4,Y5,Y6,Y
 } > CTY.DAT
 printf 'old target\r\n' > OLD.NEW
 
-# run FAULT: runs in a fresh folder; leaves out/ with console (standard
-# output and error in order), status, trace and the folder's files.
+# run FAULT [BEFORE]: runs in a fresh folder, with the command BEFORE
+# planned before a call (see CTYCONV_BEFORE); leaves out/ with console
+# (standard output and error in order), status, trace and the folder's
+# files. A run that waits is stopped and fails.
 run() {
   rm -rf out && mkdir -p out/work
   cp CTY.DAT out/work/CTY.DAT
   cp OLD.NEW out/work/VEXA.NEW
   TZ=UTC touch -d '1996-03-07 12:00' out/work/CTY.DAT
-  (cd out/work && TZ=UTC CTYCONV_TRACE=../trace CTYCONV_FAULT="$1" "$bin" > ../console 2>&1 < /dev/null)
+  (cd out/work && TZ=UTC CTYCONV_TRACE=../trace CTYCONV_FAULT="$1" CTYCONV_BEFORE="${2:-}" \
+    timeout 20 "$bin" > ../console 2>&1 < /dev/null)
   echo $? > out/status
   touch out/trace
 }
@@ -122,6 +125,59 @@ while read -r kind file bytes; do
   # VEXA.NEW keeps its old bytes until it is truncated.
   [[ $kind == truncate ]] && before_create=0
 done < good/trace
+
+# The input changed while the run reads it. Each replacement is taken
+# between the passes (renamed over CTY.DAT before the second open, or a
+# FIFO or device put in its place) and during the conversion (copied over
+# it after the conversion's first block). Only the same bytes again may
+# finish; otherwise the run ends with 100 and no fixed section or trailer.
+cp CTY.DAT same
+sed '$ s/Y9;/Y7;/' CTY.DAT > changed
+: > empty
+{ cat CTY.DAT; printf '\r\n'; } > grown
+check_reads=$(awk '/^open/ { opens++ } opens == 1 && /^read/ { reads++ } END { print reads }' good/trace)
+trailer='# VEXA CONTEST LOG by QZ3TV (eof data_file)'
+
+# changed NAME STATUS LOCATION: the run's end after the input changed.
+changed() {
+  ok=1
+  [[ $(cat out/status) == "$2" ]] || fail "status $(cat out/status), expected $2"
+  if [[ $2 == 0 ]]; then
+    cmp -s good/console out/console || fail "console: $(tail -n 1 out/console)"
+    cmp -s good/work/VEXA.NEW out/work/VEXA.NEW || fail "VEXA.NEW differs from a plain run's"
+  else
+    # A failed open comes before the date line.
+    { head -n $([[ $3 == open* ]] && echo 1 || echo 2) good/console
+      echo "Runtime error 100 at $3."; } > expected.fault
+    cmp -s expected.fault out/console || fail "console: $(tail -n 1 out/console)"
+    ! grep -q "$trailer" out/work/VEXA.NEW || fail "VEXA.NEW has the trailer"
+  fi
+  if ((ok)); then passed=$((passed + 1)); echo "ok   $1"
+  else failed=$((failed + 1)); echo "FAIL $1"; fi
+}
+
+for file in same changed empty grown; do
+  status=100
+  [[ $file == same ]] && status=0
+  run "" "open 2 cp $scratch/$file CTY.DAT.new && touch -r CTY.DAT CTY.DAT.new && mv CTY.DAT.new CTY.DAT"
+  changed "$file renamed over the input between the passes" $status "read CTY.DAT"
+  run "" "read $((check_reads + 2)) cp $scratch/$file CTY.DAT"
+  changed "$file copied over the input during the conversion" $status "read CTY.DAT"
+done
+run "" "open 2 rm CTY.DAT && mkfifo CTY.DAT"
+changed "a FIFO in the input's place between the passes" 100 "open CTY.DAT"
+run "" "open 2 ln -sf /dev/zero CTY.DAT"
+changed "a link to /dev/zero in the input's place between the passes" 100 "open CTY.DAT"
+
+# A second run starts while the first writes: it fails without touching
+# VEXA.NEW, and the first finishes a whole target.
+run "" "write 1 env -u CTYCONV_FAULT -u CTYCONV_TRACE timeout 20 $bin > ../second 2>&1; echo \$? >> ../second"
+{ head -n 2 good/console; echo "Runtime error 011 at create VEXA.NEW."; echo 11; } > expected.second
+check "a second run while the first holds VEXA.NEW" 0 good/console good/work/VEXA.NEW
+ok=1
+cmp -s expected.second out/second || fail "second run: $(tail -n 2 out/second | head -n 1)"
+if ((ok)); then passed=$((passed + 1)); echo "ok   the second run ends with 011"
+else failed=$((failed + 1)); echo "FAIL the second run ends with 011"; fi
 
 echo "$passed passed, $failed failed"
 ((failed == 0))
