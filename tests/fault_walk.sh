@@ -179,5 +179,36 @@ cmp -s expected.second out/second || fail "second run: $(tail -n 2 out/second | 
 if ((ok)); then passed=$((passed + 1)); echo "ok   the second run ends with 011"
 else failed=$((failed + 1)); echo "FAIL the second run ends with 011"; fi
 
+# fresh: a clean folder in out/ for the runs below.
+fresh() {
+  rm -rf out && mkdir -p out/work
+  cp CTY.DAT out/work/CTY.DAT
+  TZ=UTC touch -d '1996-03-07 12:00' out/work/CTY.DAT
+}
+
+# Standard streams closed at start: no file may take their place, or the
+# console text flushed before an error line, or the error line itself,
+# would go into VEXA.NEW.
+first_write=$(awk '/^write/ { print $3; exit }' good/trace)
+head -c "$first_write" good/work/VEXA.NEW > expected.target
+for closed in '<&- >&- 2>&-' '<&- 2>&-'; do
+  fresh
+  (cd out/work && exec > /dev/null && eval "exec $closed" && TZ=UTC CTYCONV_FAULT="write 2 28" timeout 20 "$bin")
+  echo $? > out/status
+  : > out/console
+  : > expected.console
+  check "write 2 28 with $closed" 28 expected.console expected.target
+done
+
+# A size limit the target has reached: the next write is refused (27)
+# instead of the process ending by SIGXFSZ. Standard output is a pipe,
+# which the limit does not touch.
+fresh
+(cd out/work && set -o pipefail && (ulimit -f 0 && TZ=UTC timeout 20 "$bin" < /dev/null 2>&1) | cat > ../console)
+echo $? > out/status
+{ head -n 2 good/console; echo "Runtime error 027 at write VEXA.NEW."; } > expected.console
+: > expected.target
+check "a file-size limit of 0" 27 expected.console expected.target
+
 echo "$passed passed, $failed failed"
 ((failed == 0))
