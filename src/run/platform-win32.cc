@@ -72,16 +72,17 @@ void CloseFile(FileHandle file, const char* location) {
 CalendarDate FileDate(FileHandle file) {
   FILETIME written{};
   SYSTEMTIME utc{};
+  TIME_ZONE_INFORMATION zone{};
   SYSTEMTIME local{};
-  DYNAMIC_TIME_ZONE_INFORMATION zone{};
-  // The zone's rules for the file's own date, as Windows applies them to
-  // that date (a zone whose offset changed since gives the date of then);
-  // FileTimeToLocalFileTime and the plain SystemTimeToTzSpecificLocalTime
-  // use the rules in force today.
+  // The zone's rules for the year of the file's date, as Windows keeps
+  // them per year (its dynamic time-zone rules), so that a file from
+  // before the zone's rules changed gets the local date of then.
+  // FileTimeToLocalFileTime, and SystemTimeToTzSpecificLocalTime with no
+  // zone given, would apply the rules in force today.
   if (!GetFileTime(AsHandle(file), nullptr, nullptr, &written) ||
       !FileTimeToSystemTime(&written, &utc) ||
-      GetDynamicTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID ||
-      !SystemTimeToTzSpecificLocalTimeEx(&zone, &utc, &local)) {
+      !GetTimeZoneInformationForYear(utc.wYear, nullptr, &zone) ||
+      !SystemTimeToTzSpecificLocalTime(&zone, &utc, &local)) {
     return {1980, 0, 0};
   }
   return {local.wYear, local.wMonth, local.wDay};
