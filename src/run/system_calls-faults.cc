@@ -91,11 +91,13 @@ void Trace(const std::string& kind, const std::string& file, ssize_t moved) {
 }
 
 // Counts the call, runs the command planned before it, and tells whether
-// it is the one planned to fail.
+// it is the one planned to fail. A command that fails would leave the
+// test checking a run it did not mean.
 bool IsPlannedFault(const std::string& kind) {
   const unsigned long call = ++Calls[kind];
-  if (call == Before.Call && kind == Before.Kind && std::system(Before.Command.c_str()) != 0) {
-    std::abort();
+  if (call == Before.Call && kind == Before.Kind) {
+    // The test's own shell command is the point here.
+    if (std::system(Before.Command.c_str()) != 0) std::abort();  // NOLINT(cert-env33-c)
   }
   return call == Plan.Call && kind == Plan.Kind;
 }
