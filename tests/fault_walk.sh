@@ -122,6 +122,13 @@ while read -r kind file bytes; do
     run "$kind 1 4"
     check "$kind 1 4" 0 good/console good/work/VEXA.NEW
   fi
+  # Without locks on the file system the run goes on unguarded.
+  if [[ $kind == lock ]]; then
+    for unlocked in 37 95; do
+      run "lock 1 $unlocked"
+      check "lock 1 $unlocked" 0 good/console good/work/VEXA.NEW
+    done
+  fi
   # VEXA.NEW keeps its old bytes until it is truncated.
   [[ $kind == truncate ]] && before_create=0
 done < good/trace

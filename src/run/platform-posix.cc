@@ -88,7 +88,11 @@ FileHandle CreateForWriting(const char* name, const char* location) {
   if (InputKnown && info.st_dev == InputDevice && info.st_ino == InputInode) {
     RunTimeError(EBUSY, location);
   }
-  Check(LockCall(fd), location);
+  // A file system without locks (some network and FUSE ones) cannot keep
+  // a second run out, which is no reason never to write there.
+  if (LockCall(fd) != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
+    RunTimeError(LastErrorCode(), location);
+  }
   // Devices such as /dev/full cannot be truncated, and need not be.
   if (S_ISREG(info.st_mode)) {
     int result;
