@@ -18,8 +18,8 @@
 #   status    expected exit status (0 when absent)
 #   errors.win32, status.win32  the same for the Windows build, when it differs
 #   fsize     optional file-size limit of the run in KiB (ulimit -f); the
-#             program itself must keep SIGXFSZ from ending it (Wine, not
-#             under test here, gets it ignored)
+#             program has to cope with SIGXFSZ itself, except under Wine,
+#             which writes files of its own and gets the signal ignored
 #   streams   optional words for the run's standard streams: no-stdin,
 #             no-stdout, no-stderr (closed), broken-pipe (standard output
 #             a pipe whose reader is gone)
