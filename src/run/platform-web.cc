@@ -37,6 +37,9 @@ unsigned long LastError;
 
 }  // namespace
 
+// A worker has no descriptors to open and no signals to ignore.
+void SetUpProcess() {}
+
 // The page has one file, whatever its name on the user's disk.
 std::string FindFile(const char* name) { return PageInputChosen() ? name : ""; }
 

@@ -31,14 +31,17 @@ fs.mkdirSync(outDir, { recursive: true });
 // run_cases.sh dates every country file so and runs with TZ=UTC.
 const caseDate = new Date('1996-03-07T12:00:00Z');
 
-// Cases that need more than a chosen file and a download, with the reason.
-// input_is_a_folder runs as "nothing chosen": a folder cannot be chosen.
-const notForThePage = {
-  arguments_ignored: 'the page has no command line',
-  file_size_limit: 'a file-size limit (ulimit -f) binds a process, not a Blob',
-  target_is_a_folder: 'the download is a Blob; where it is saved is up to the browser',
-  target_is_dev_full: 'the download is a Blob; where it is saved is up to the browser',
-};
+// The page has no folder, no command line and no standard streams: it gets
+// one chosen File (or none) and offers one download. A case that needs more
+// does not apply, for the reason given.
+function notForThePage(folder) {
+  const has = (file) => fs.existsSync(path.join(folder, file));
+  if (has('args')) return 'the page has no command line';
+  if (has('fsize')) return 'a file-size limit (ulimit -f) binds a process, not a Blob';
+  if (has('streams')) return 'the page has no standard streams, its console is a text box';
+  if (has('setup')) return 'it makes a folder, link, FIFO, socket or device, and the page has no folder';
+  return undefined;
+}
 
 // Every request that leaves the machine goes to this proxy, which answers
 // none of them: the network is cut off.
@@ -172,7 +175,7 @@ test('every test case that a page can have gives the console and VEXA.NEW of the
   const { page } = await openPage();
   for (const name of fs.readdirSync(casesDir).sort()) {
     const folder = path.join(casesDir, name);
-    await t.test(name, { skip: notForThePage[name] }, async () => {
+    await t.test(name, { skip: notForThePage(folder) }, async () => {
       const inputs = fs.existsSync(path.join(folder, 'in')) ? fs.readdirSync(path.join(folder, 'in')) : [];
       const countryFile = inputs.find((file) => file.toLowerCase() === 'cty.dat');
       if (countryFile === undefined) {
