@@ -5,10 +5,9 @@ if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
   return()
 endif()
 
-include(CheckPIESupported)
-check_pie_supported()
-set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-
+# -fPIE rather than CMake's -fPIC for the static core: everything links
+# into the one program, so its calls stay open to inlining.
 set(release $<CONFIG:Release>)
-add_compile_options($<${release}:-D_FORTIFY_SOURCE=2> $<${release}:-fstack-protector-strong>)
-add_link_options($<${release}:LINKER:-z,relro,-z,now>)
+add_compile_options($<${release}:-D_FORTIFY_SOURCE=2> $<${release}:-fstack-protector-strong>
+  $<${release}:-fPIE>)
+add_link_options($<${release}:-pie> $<${release}:LINKER:-z,relro,-z,now>)
