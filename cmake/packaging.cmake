@@ -33,7 +33,7 @@ else()
   # Debian wants both compressed at gzip's best, without a time stamp.
   foreach(text ${CMAKE_BINARY_DIR}/ctyconv.1 ${CMAKE_SOURCE_DIR}/CHANGELOG)
     get_filename_component(name ${text} NAME)
-    string(TOLOWER ${name} name)
+    string(TOLOWER compressed/${name} name)
     add_custom_command(OUTPUT ${name}.gz
       COMMAND ${CMAKE_COMMAND} -E copy ${text} ${name}
       COMMAND gzip -9nf ${name}
@@ -43,8 +43,8 @@ else()
   add_custom_target(ctyconv_compressed_texts ALL DEPENDS ${compressed_texts})
 
   install(TARGETS ctyconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${CMAKE_BINARY_DIR}/ctyconv.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md packaging/copyright ${CMAKE_BINARY_DIR}/changelog.gz
+  install(FILES ${CMAKE_BINARY_DIR}/compressed/ctyconv.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md packaging/copyright ${CMAKE_BINARY_DIR}/compressed/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES examples/CTY.DAT DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 endif()
