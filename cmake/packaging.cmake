@@ -11,7 +11,7 @@ configure_file(man/ctyconv.1.in ${CMAKE_BINARY_DIR}/ctyconv.1 @ONLY)
 # A release without its change note would ship last version's changelog.
 file(STRINGS CHANGELOG latest_change LIMIT_COUNT 1)
 if(NOT latest_change MATCHES "^ctyconv \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "CHANGELOG starts with \"${latest_change}\", not with version ${PROJECT_VERSION}")
+  message(FATAL_ERROR "CHANGELOG's latest entry is not version ${PROJECT_VERSION}")
 endif()
 
 if(WIN32)
