@@ -6,12 +6,15 @@
 # existing target unchanged when the fault comes before it is created, and
 # otherwise the target exactly as far as it was written.
 #
-#   fault_walk.sh FAULTY_BINARY
+#   fault_walk.sh [EMULATOR...] FAULTY_BINARY
+#
+# EMULATOR runs a binary built for another processor (qemu-user, say).
 #
 # The input is larger than one read block and its target larger than one
 # write, so the walk meets several reads in each pass and several writes.
 set -u
-bin=$(realpath "$1")
+# The runs happen in other folders, so the program's path is pinned.
+bin=("${@:1:$#-1}" "$(realpath "${!#}")")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
@@ -34,7 +37,7 @@ run() {
   cp CTY.DAT out/work/CTY.DAT
   cp OLD.NEW out/work/VEXA.NEW
   TZ=UTC touch -d '1996-03-07 12:00' out/work/CTY.DAT
-  (cd out/work && TZ=UTC CTYCONV_TRACE=../trace CTYCONV_FAULT="$1" "$bin" > ../console 2>&1 < /dev/null)
+  (cd out/work && TZ=UTC CTYCONV_TRACE=../trace CTYCONV_FAULT="$1" "${bin[@]}" > ../console 2>&1 < /dev/null)
   echo $? > out/status
   touch out/trace
 }
