@@ -27,13 +27,21 @@ contest logger, VEXA.NEW, in VEXAlog's own format. Run it in the folder
 that holds CTY.DAT.")
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
-  set(CPACK_SYSTEM_NAME win64)
+  math(EXPR windows_bits "${CMAKE_SIZEOF_VOID_P} * 8")
+  set(CPACK_SYSTEM_NAME win${windows_bits})
   set(CPACK_GENERATOR ZIP)
 else()
   set(CPACK_GENERATOR DEB)
 endif()
 
+# Toolchain files of other Debian architectures set this.
+execute_process(COMMAND dpkg --print-architecture
+  OUTPUT_VARIABLE build_architecture OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+set(CTYCONV_DEB_ARCHITECTURE "${build_architecture}" CACHE STRING
+  "Debian architecture of the package (dpkg --print-architecture of the target)")
+
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${CTYCONV_DEB_ARCHITECTURE})
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "the ctyconv developers")
