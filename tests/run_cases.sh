@@ -19,8 +19,10 @@
 #   errors.win32, status.win32  the same for the Windows build, when it differs
 #   fsize     optional file-size limit of the run in KiB (ulimit -f), with
 #             SIGXFSZ ignored so that a write past it comes back short
+#   date      optional date for the country files (touch -d), in UTC
 #   VEXA.NEW  expected target; when absent the target must be as it was
-# Every country file is dated 7 March 1996, noon UTC, and runs use TZ=UTC.
+# Every country file is dated 7 March 1996, noon UTC, unless the case has
+# a date, and runs use TZ=UTC.
 set -u
 windows=0
 [[ ${1:-} == --windows ]] && { windows=1; shift; }
@@ -58,7 +60,9 @@ for case in "$cases"/*/; do
   mkdir -p "$work" "$out"
   [[ -d "$case/in" ]] && cp -a "$case/in/." "$work/"
   [[ -f "$case/setup" ]] && (cd "$work" && bash "$case/setup")
-  find "$work" -maxdepth 1 -type f -iname cty.dat -exec env TZ=UTC touch -d '1996-03-07 12:00' {} +
+  date='1996-03-07 12:00'
+  [[ -f "$case/date" ]] && date=$(cat "$case/date")
+  find "$work" -maxdepth 1 -type f -iname cty.dat -exec env TZ=UTC touch -d "$date" {} +
   args=()
   [[ -f "$case/args" ]] && read -r -a args < "$case/args"
   (
