@@ -75,7 +75,9 @@ TEST_F(CheckCountryFileTest, FirstBadLine) {
        good + "\x1a"
               "garbage\r\n",
        0},
-      {"LF-only file is one long line", kGermany + "\n    DA,DB;\n", 1},
+      {"LF-only file", kGermany + "\n    DA,DB;\n", 0},
+      {"LF CR leaves an empty line", kGermany + "\n\r    DA,DB;\n", 2},
+      {"a prefix line that an LF cuts short", kGermany + "\r\n    DA\n,DB;\r\n", 2},
   };
   for (const auto& row : rows) {
     WriteFile("CTY.DAT", row.bytes);

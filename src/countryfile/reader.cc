@@ -1,5 +1,6 @@
 #include "countryfile/reader.h"
 
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -31,27 +32,89 @@ FileHandle Input;
 bool NoMoreBlocks;           // end of file or a Ctrl-Z seen
 char Spill[kMaxLineLength];  // a line that runs across a block boundary
 
-// The CR bits of the 64 bytes at `group`.
-std::uint64_t CrBits(const char* group) {
+// The running digest of the pass: whole 8-byte words of the data in the
+// order they come, whatever the size of each read, dealt in turn to four
+// lanes so that the multiplies overlap; the bytes of a word not yet
+// complete wait for the next read.
+constexpr std::size_t kWordBytes = 8;
+constexpr std::size_t kLanes = 4;
+std::uint64_t Bytes;
+std::uint64_t Words;
+std::uint64_t Lanes[kLanes];
+char PendingWord[kWordBytes];
+std::size_t Pending;
+
+std::uint64_t LoadWord(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Multiply-xor with a rotation, so that every bit of a word reaches every
+// bit of the lane. For either argument fixed, a bijection of the other:
+// one changed word always changes the digest.
+std::uint64_t Mix(std::uint64_t lane, std::uint64_t word) {
+  return std::rotl((lane ^ word) * 0x9E3779B97F4A7C15, 29);
+}
+
+void MixWord(std::uint64_t word) {
+  std::uint64_t& lane = Lanes[Words++ % kLanes];
+  lane = Mix(lane, word);
+}
+
+void AddToDigest(const char* data, std::size_t size) {
+  Bytes += size;
+  std::size_t at = 0;
+  if (Pending > 0) {
+    at = std::min(kWordBytes - Pending, size);
+    std::memcpy(PendingWord + Pending, data, at);
+    Pending += at;
+    if (Pending < kWordBytes) return;
+    MixWord(LoadWord(PendingWord));
+    Pending = 0;
+  }
+  while (Words % kLanes != 0 && at + kWordBytes <= size) {
+    MixWord(LoadWord(data + at));
+    at += kWordBytes;
+  }
+  std::uint64_t lanes[kLanes];
+  std::copy(std::begin(Lanes), std::end(Lanes), lanes);
+  const std::size_t start = at;
+  for (; at + kLanes * kWordBytes <= size; at += kLanes * kWordBytes) {
+    for (std::size_t i = 0; i < kLanes; ++i)
+      lanes[i] = Mix(lanes[i], LoadWord(data + at + i * kWordBytes));
+  }
+  std::copy(std::begin(lanes), std::end(lanes), Lanes);
+  Words += (at - start) / kWordBytes;
+  for (; at + kWordBytes <= size; at += kWordBytes) MixWord(LoadWord(data + at));
+  Pending = size - at;
+  std::memcpy(PendingWord, data + at, Pending);
+}
+
+// The CR and LF bits of the 64 bytes at `group`.
+std::uint64_t LineEndBits(const char* group) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8(kCr);
+  const __m128i lf = _mm_set1_epi8(kLf);
   std::uint64_t bits = 0;
   for (unsigned i = 0; i < kWordBits; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group + i));
-    bits |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))}
-            << i;
+    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf));
+    bits |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(ends))} << i;
   }
   return bits;
 #else
   std::uint64_t bits = 0;
-  for (unsigned i = 0; i < kWordBits; ++i) bits |= std::uint64_t{group[i] == kCr} << i;
+  for (unsigned i = 0; i < kWordBits; ++i) {
+    bits |= std::uint64_t{group[i] == kCr || group[i] == kLf} << i;
+  }
   return bits;
 #endif
 }
 
 void MarkLineEnds() {
   const std::size_t words = Limit / kWordBits + 1;
-  for (std::size_t w = 0; w < words; ++w) LineEnds[w] = CrBits(Block + w * kWordBits);
+  for (std::size_t w = 0; w < words; ++w) LineEnds[w] = LineEndBits(Block + w * kWordBits);
   // Bytes behind the data are left over from an earlier block.
   const std::size_t last = Limit / kWordBits;
   const std::uint64_t stop = std::uint64_t{1} << (Limit % kWordBits);
@@ -77,6 +140,7 @@ bool Refill() {
     Limit = static_cast<std::size_t>(static_cast<const char*>(stop) - Block);
     NoMoreBlocks = true;
   }
+  AddToDigest(Block, Limit);
   Block[Limit] = 0;
   MarkLineEnds();
   if (after_cr && Limit > 0 && Block[0] == kLf) Position = 1;
@@ -91,7 +155,7 @@ bool Refill() {
   std::memcpy(Spill, Block + start, kept);
   Position = Limit;
   while (Refill()) {
-    const std::size_t piece = FindCr(0);
+    const std::size_t piece = FindLineEnd(0);
     const std::size_t take = std::min(piece, kMaxLineLength - kept);
     std::memcpy(Spill + kept, Block, take);
     kept += take;
@@ -111,6 +175,24 @@ void OpenCountryFile() {
   Position = 0;
   Limit = 0;
   NoMoreBlocks = false;
+  Bytes = 0;
+  Words = 0;
+  std::fill(std::begin(Lanes), std::end(Lanes), 0);
+  Pending = 0;
+}
+
+ReadDigest CountryFileDigest() {
+  std::uint64_t lanes[kLanes];
+  std::copy(std::begin(Lanes), std::end(Lanes), lanes);
+  if (Pending > 0) {
+    // The byte count tells a short last word from one padded with zeros.
+    char last[kWordBytes] = {};
+    std::memcpy(last, PendingWord, Pending);
+    lanes[Words % kLanes] = Mix(lanes[Words % kLanes], LoadWord(last));
+  }
+  std::uint64_t folded = 0;
+  for (const std::uint64_t word : lanes) folded = Mix(folded, word);
+  return {Bytes, folded};
 }
 
 CalendarDate CountryFileDate() { return FileDate(Input); }

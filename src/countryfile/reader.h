@@ -1,6 +1,7 @@
-// Reads the country file as lines: CR or CR LF ends a line, a Ctrl-Z ends
-// the data, and a line keeps at most its first 255 characters. The file
-// is streamed in large blocks, so memory stays flat for any input.
+// Reads the country file as lines: CR LF, a bare CR or a bare LF ends a
+// line, a Ctrl-Z ends the data, and a line keeps at most its first 255
+// characters. The file is streamed in large blocks, so memory stays flat
+// for any input.
 #ifndef CTYCONV_COUNTRYFILE_READER_H_
 #define CTYCONV_COUNTRYFILE_READER_H_
 
@@ -37,8 +38,8 @@ constexpr std::size_t kWordBits = 64;
 // The block as read, with slack for whole 64-byte scans and the byte
 // after the data.
 extern char Block[kReadBlockSize + kWordBits];
-// One bit per byte of Block, set at every CR and at Limit, so finding a
-// line end is a bit search that always stops inside the data.
+// One bit per byte of Block, set at every CR and LF and at Limit, so
+// finding a line end is a bit search that always stops inside the data.
 extern std::uint64_t LineEnds[kReadBlockSize / kWordBits + 1];
 extern std::size_t Position;  // next unread byte of Block
 extern std::size_t Limit;     // end of the data in Block
@@ -49,18 +50,21 @@ bool Refill();
 // The line from `start` runs on into the next blocks.
 CountryLine ReadLineAcrossBlocks(std::size_t start);
 
-// The first CR at or after `from`, or Limit when the block has none.
-inline std::size_t FindCr(std::size_t from) {
+// The first CR or LF at or after `from`, or Limit when the block has
+// none.
+inline std::size_t FindLineEnd(std::size_t from) {
   std::size_t word = from / kWordBits;
   std::uint64_t bits = LineEnds[word] >> (from % kWordBits) << (from % kWordBits);
   while (bits == 0) bits = LineEnds[++word];
   return word * kWordBits + static_cast<std::size_t>(std::countr_zero(bits));
 }
 
-// Moves past the CR at `cr` and an LF right behind it. The byte after the
-// data is never an LF; an LF that follows a CR at the block's end is
-// skipped when the next block comes in.
-inline void PassLineEnd(std::size_t cr) { Position = cr + 1 + (Block[cr + 1] == '\n'); }
+// Moves past the line end at `end`: an LF, or a CR and an LF right behind
+// it. The byte after the data is never an LF; an LF that follows a CR at
+// the block's end is skipped when the next block comes in.
+inline void PassLineEnd(std::size_t end) {
+  Position = end + 1 + (Block[end] == '\r' && Block[end + 1] == '\n');
+}
 
 }  // namespace country_file
 
@@ -77,11 +81,22 @@ inline bool AtEnd() {
 inline CountryLine ReadCountryLine() {
   using namespace country_file;
   const std::size_t start = Position;
-  const std::size_t cr = FindCr(start);
-  if (cr == Limit) return ReadLineAcrossBlocks(start);
-  PassLineEnd(cr);
-  return {Block + start, std::min(cr - start, kMaxLineLength)};
+  const std::size_t end = FindLineEnd(start);
+  if (end == Limit) return ReadLineAcrossBlocks(start);
+  PassLineEnd(end);
+  return {Block + start, std::min(end - start, kMaxLineLength)};
 }
+
+// What the current pass has read so far: its bytes up to the data's end
+// and a digest of them that does not depend on how the reads fell. Two
+// passes over the same data give the same figures.
+struct ReadDigest {
+  std::uint64_t Bytes;
+  std::uint64_t Digest;
+  bool operator==(const ReadDigest&) const = default;
+};
+
+ReadDigest CountryFileDigest();
 
 CalendarDate CountryFileDate();
 

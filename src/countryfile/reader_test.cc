@@ -32,10 +32,18 @@ TEST_F(ReaderTest, ReadingRules) {
       {"empty file", "", {}},
       {"CR LF", "ab\r\ncd\r\n", {"ab", "cd"}},
       {"bare CR", "ab\rcd\r", {"ab", "cd"}},
-      {"LF only is text", "ab\ncd\n", {"ab\ncd\n"}},
-      {"LF before CR is text", "ab\n\rcd", {"ab\n", "cd"}},
+      {"bare LF", "ab\ncd\n", {"ab", "cd"}},
+      {"CR LF, CR and LF mixed", "ab\r\ncd\ref\ngh", {"ab", "cd", "ef", "gh"}},
+      {"LF CR is two line ends", "ab\n\rcd", {"ab", "", "cd"}},
+      {"LF CR LF is two line ends", "ab\n\r\ncd", {"ab", "", "cd"}},
       {"CR CR gives an empty line", "ab\r\rcd", {"ab", "", "cd"}},
-      {"one LF per CR", "ab\r\n\ncd", {"ab", "\ncd"}},
+      {"LF LF gives an empty line", "ab\n\ncd", {"ab", "", "cd"}},
+      {"one LF per CR", "ab\r\n\ncd", {"ab", "", "cd"}},
+      {"lone LF", "\n", {""}},
+      {"Ctrl-Z after a bare LF", "ab\n\x1a\r", {"ab"}},
+      {"300 characters cut to 255 before an LF",
+       long_line + "\nnext",
+       {long_line.substr(0, 255), "next"}},
       {"last line without end", "ab\r\ncd", {"ab", "cd"}},
       {"Ctrl-Z mid-line ends the data",
        "ab\r\ncd\x1a"
@@ -78,7 +86,10 @@ TEST_F(ReaderTest, BlockBoundaries) {
        "junk\r\n",
        {}},
       {"bare CR at the boundary then text", block - 1, "\rnext", {"next"}},
-      {"CR at the boundary then LF as text", block - 1, "\r\n\nnext", {"\nnext"}},
+      {"CR at the boundary, LF first in next, then LF", block - 1, "\r\n\nnext", {"", "next"}},
+      {"LF last in block", block - 1, "\nnext\n", {"next"}},
+      {"LF last in block, CR first in next", block - 1, "\n\rnext", {"", "next"}},
+      {"line runs over the boundary to an LF", block + 10, "\nnext", {"next"}},
       {"CR LF split by the boundary ends the file", block - 1, "\r\n", {}},
   };
   for (const auto& row : rows) {
@@ -95,6 +106,50 @@ TEST_F(ReaderTest, ReopeningStartsAtLineOne) {
   ASSERT_FALSE(AtEnd());
   EXPECT_EQ(ReadCountryLine(), "a");
   CloseCountryFile();
+}
+
+// The digest tells the conversion whether it read the bytes the check
+// read: equal for equal data however it was cut into lines and blocks,
+// different for any change.
+TEST_F(ReaderTest, DigestOfThePass) {
+  const auto digest_of = [](std::string_view bytes) {
+    WriteFile("CTY.DAT", bytes);
+    CountryFileName = "CTY.DAT";
+    OpenCountryFile();
+    while (!AtEnd()) ReadCountryLine();
+    const ReadDigest digest = CountryFileDigest();
+    CloseCountryFile();
+    return digest;
+  };
+  const std::string block(kReadBlockSize, 'y');
+  const std::string lines = "ab\r\ncdefghij\r\n";
+  const struct {
+    const char* name;
+    std::string first;
+    std::string second;
+    bool same;
+  } rows[] = {
+      {"same bytes", lines, lines, true},
+      {"a byte changed", lines, "ab\r\ncdefghiJ\r\n", false},
+      {"a byte changed in a short last word", "abcdefghij", "abcdefghiJ", false},
+      {"trailing zero byte", "abcdefghij", std::string("abcdefghij\0", 11), false},
+      {"cut short", lines, lines.substr(0, lines.size() - 1), false},
+      {"empty against a zero byte", "", std::string(1, '\0'), false},
+      {"behind a Ctrl-Z is not data",
+       lines + "\x1a"
+               "x",
+       lines + "\x1a"
+               "y",
+       true},
+      {"a long line over the block boundary", block + lines, block + lines, true},
+      {"a change past the boundary", block + lines, block + "ab\r\ncdefghiJ\r\n", false},
+  };
+  for (const auto& row : rows) {
+    const ReadDigest first = digest_of(row.first);
+    const ReadDigest second = digest_of(row.second);
+    EXPECT_EQ(first == second, row.same) << row.name;
+    EXPECT_EQ(first.Bytes, row.first.substr(0, row.first.find('\x1a')).size()) << row.name;
+  }
 }
 
 }  // namespace

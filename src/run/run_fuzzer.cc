@@ -47,12 +47,12 @@ std::string_view TakeNumber(std::string_view text, std::uint64_t* number) {
   return text.substr(digits);
 }
 
-// No file of these bytes has more lines than this: each CR before the
-// first Ctrl-Z ends one, and one more may follow the last CR.
+// No file of these bytes has more lines than this: each CR or LF before
+// the first Ctrl-Z ends at most one, and one more may follow the last.
 std::uint64_t MostLines(std::string_view input) {
   const std::string_view data = input.substr(0, input.find('\x1a'));
   std::uint64_t lines = 1;
-  for (char c : data) lines += c == '\r' ? 1 : 0;
+  for (char c : data) lines += c == '\r' || c == '\n' ? 1 : 0;
   return lines;
 }
 
@@ -107,6 +107,11 @@ void CheckConverted(std::string_view console) {
   for (std::size_t cr = target.find('\r'); cr != std::string_view::npos;
        cr = target.find('\r', cr + 1)) {
     Expect(cr + 1 < target.size() && target[cr + 1] == '\n', "every CR ends a line with LF");
+  }
+  // A line end of the input never reaches the target inside a line.
+  for (std::size_t lf = target.find('\n'); lf != std::string_view::npos;
+       lf = target.find('\n', lf + 1)) {
+    Expect(lf > 0 && target[lf - 1] == '\r', "every LF ends a line after a CR");
   }
   const std::vector<std::string_view> lines = SplitLines(target);
   Expect(lines.size() >= kHeaderBlockLines + kFixedAndTrailerLines, "all fixed blocks are written");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "countryfile/reader.h"
 #include "test/memory_platform.h"
 
 namespace {
@@ -63,6 +64,28 @@ TEST(RunConversion, EachRunStartsWithAnEmptyEntry) {
   MemoryFiles = {{"CTY.DAT", lone_line}};
   ASSERT_EQ(RunInMemory(), 0U);
   EXPECT_NE(MemoryFiles["VEXA.NEW"].find("\r\n ,DA,\r\n"), std::string::npos);
+}
+
+// Pipes and network file systems give reads of any size; the digest
+// must come out the same however the data was cut.
+TEST(CountryFileDigest, SameForAnyReadSize) {
+  std::string bytes = kHeader;
+  for (int i = 0; i < 50; ++i) bytes += "    DA,DB(17),DC[30];\r\n";
+  MemoryFiles = {{"CTY.DAT", bytes}};
+  CountryFileName = "CTY.DAT";
+  const auto digest_with_reads_of = [](std::size_t most) {
+    MemoryReadLimit = most;
+    OpenCountryFile();
+    while (!AtEnd()) ReadCountryLine();
+    CloseCountryFile();
+    MemoryReadLimit = 0;
+    return CountryFileDigest();
+  };
+  const ReadDigest whole = digest_with_reads_of(0);
+  EXPECT_EQ(whole.Bytes, bytes.size());
+  for (const std::size_t most : {1, 2, 3, 7, 8, 9, 15, 16, 17, 61}) {
+    EXPECT_EQ(digest_with_reads_of(most), whole) << "reads of at most " << most;
+  }
 }
 
 }  // namespace
