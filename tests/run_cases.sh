@@ -17,12 +17,19 @@
 #   errors    expected standard error (empty when absent)
 #   status    expected exit status (0 when absent)
 #   errors.win32, status.win32  the same for the Windows build, when it differs
-#   fsize     optional file-size limit of the run in KiB (ulimit -f), with
-#             SIGXFSZ ignored so that a write past it comes back short
+#   fsize     optional file-size limit of the run in KiB (ulimit -f); the
+#             program has to cope with SIGXFSZ itself, except under Wine,
+#             which writes files of its own and gets the signal ignored
+#   streams   optional words for the run's standard streams: no-stdin,
+#             no-stdout, no-stderr (closed), broken-pipe (standard output
+#             a pipe whose reader is gone)
+#   posix-only  present when the case cannot apply to the Windows build
 #   date      optional date for the country files (touch -d), in UTC
+#   timeout   optional time limit of the run in seconds, 20 when absent
 #   VEXA.NEW  expected target; when absent the target must be as it was
 # Every country file is dated 7 March 1996, noon UTC, unless the case has
-# a date, and runs use TZ=UTC.
+# a date, and runs use TZ=UTC. A run that has not ended in its time limit
+# is stopped and fails.
 set -u
 windows=0
 [[ ${1:-} == --windows ]] && { windows=1; shift; }
@@ -55,6 +62,7 @@ expected_text() {  # case file into
 
 for case in "$cases"/*/; do
   name=$(basename "$case")
+  if ((windows)) && [[ -f $case/posix-only ]]; then echo "skip $name"; continue; fi
   work="$scratch/$name/work"
   out="$scratch/$name/out"
   mkdir -p "$work" "$out"
@@ -65,10 +73,27 @@ for case in "$cases"/*/; do
   find "$work" -maxdepth 1 -type f -iname cty.dat -exec env TZ=UTC touch -d "$date" {} +
   args=()
   [[ -f "$case/args" ]] && read -r -a args < "$case/args"
+  streams=()
+  [[ -f "$case/streams" ]] && read -r -a streams < "$case/streams"
   (
     cd "$work" || exit
-    if [[ -f "$case/fsize" ]]; then ulimit -f "$(cat "$case/fsize")" && trap '' XFSZ; fi
-    TZ=UTC "$@" "${args[@]}" > "$out/console" 2> "$out/errors" < /dev/null
+    if [[ -f "$case/fsize" ]]; then
+      ulimit -f "$(cat "$case/fsize")"
+      ((windows)) && trap '' XFSZ
+    fi
+    exec > "$out/console" 2> "$out/errors" < /dev/null
+    for stream in "${streams[@]}"; do
+      case $stream in
+        no-stdin) exec <&- ;;
+        no-stdout) exec >&- ;;
+        no-stderr) exec 2>&- ;;
+        # The one reader holds the pipe open for the writer's open, then goes.
+        broken-pipe) mkfifo "$out/pipe" && exec 3<> "$out/pipe" > "$out/pipe" 3<&- ;;
+      esac
+    done
+    limit=20
+    [[ -f "$case/timeout" ]] && limit=$(cat "$case/timeout")
+    TZ=UTC timeout "$limit" "$@" "${args[@]}"
   )
   echo $? > "$out/status"
 

@@ -5,6 +5,10 @@
 // A write that moved fewer bytes than asked (a full disk).
 constexpr unsigned long kShortWrite = 101;
 
+// The country file changed while the run read it: the bytes converted are
+// not the bytes checked.
+constexpr unsigned long kInputChanged = 100;
+
 // Shows "Runtime error NNN at <location>." after all console output so
 // far and ends the process with `code` as its status. Nothing is closed
 // or removed first: a partial target stays as written.

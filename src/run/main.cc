@@ -2,4 +2,7 @@
 #include "run/run.h"
 
 // Arguments are ignored: the run has no options and fixed file names.
-int main() { EndProcess(static_cast<unsigned long>(RunConversion())); }
+int main() {
+  SetUpProcess();
+  EndProcess(static_cast<unsigned long>(RunConversion()));
+}

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,20 +17,44 @@
 
 namespace {
 
-bool IsFileNotDirectory(const char* name) {
-  struct stat info {};
-  return stat(name, &info) == 0 && !S_ISDIR(info.st_mode);
-}
+// The file last opened for reading: the target must never be it.
+bool InputKnown;
+dev_t InputDevice;
+ino_t InputInode;
 
 bool IsRegularFile(const char* name) {
   struct stat info {};
   return stat(name, &info) == 0 && S_ISREG(info.st_mode);
 }
 
+void Check(int result, const char* location) {
+  if (result != 0) RunTimeError(LastErrorCode(), location);
+}
+
+int OpenRetried(const char* name, int flags, const char* location) {
+  int fd;
+  do {
+    fd = OpenCall(name, flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) RunTimeError(LastErrorCode(), location);
+  return fd;
+}
+
 }  // namespace
 
+void SetUpProcess() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    // open gives the lowest free descriptor, which is this one.
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDWR) != fd) {
+      RunTimeError(LastErrorCode(), "open /dev/null");
+    }
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
 std::string FindFile(const char* name) {
-  if (IsFileNotDirectory(name)) return name;
+  if (IsRegularFile(name)) return name;
   // Archives and Linux packages often ship the file in lower case.
   DIR* folder = opendir(".");
   if (folder == nullptr) return "";
@@ -43,20 +68,41 @@ std::string FindFile(const char* name) {
 }
 
 FileHandle OpenForReading(const char* name, const char* location) {
-  int fd;
-  do {
-    fd = OpenCall(name, O_RDONLY | O_CLOEXEC, 0);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) RunTimeError(LastErrorCode(), location);
+  // Without O_NONBLOCK a FIFO put in the file's place waits for a writer.
+  const int fd = OpenRetried(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC, location);
+  struct stat info {};
+  Check(IdentityCall(fd, &info), location);
+  if (!S_ISREG(info.st_mode)) RunTimeError(kInputChanged, location);
+  InputKnown = true;
+  InputDevice = info.st_dev;
+  InputInode = info.st_ino;
   return fd;
 }
 
 FileHandle CreateForWriting(const char* name, const char* location) {
-  int fd;
-  do {
-    fd = OpenCall(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) RunTimeError(LastErrorCode(), location);
+  // Not truncated yet: another run may hold it, or it may be the input.
+  // O_NONBLOCK makes a FIFO without reader fail at once (ENXIO).
+  const int fd = OpenRetried(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, location);
+  struct stat info {};
+  Check(IdentityCall(fd, &info), location);
+  if (InputKnown && info.st_dev == InputDevice && info.st_ino == InputInode) {
+    RunTimeError(EBUSY, location);
+  }
+  // A file system without locks (some network and FUSE ones) cannot keep
+  // a second run out, which is no reason never to write there.
+  if (LockCall(fd) != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
+    RunTimeError(LastErrorCode(), location);
+  }
+  // Devices such as /dev/full cannot be truncated, and need not be.
+  if (S_ISREG(info.st_mode)) {
+    int result;
+    do {
+      result = TruncateCall(fd);
+    } while (result != 0 && errno == EINTR);
+    Check(result, location);
+  }
+  // Writes into a FIFO with a reader wait for it, as writes do.
+  Check(SetFlagsCall(fd, 0), location);
   return fd;
 }
 
@@ -90,7 +136,7 @@ CalendarDate FileDate(FileHandle file) {
       localtime_r(&info.st_mtime, &local) == nullptr) {
     return {1980, 0, 0};
   }
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  return {std::int64_t{local.tm_year} + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 void ClearConsole() {

@@ -27,6 +27,10 @@ FileHandle Open(const char* name, DWORD access, DWORD disposition, const char* l
 
 }  // namespace
 
+// Standard handles are not reused for files, and a failed write returns
+// its error without a signal: nothing to prepare.
+void SetUpProcess() {}
+
 // Windows names ignore letter case already, so the exact name is the only
 // one to try.
 std::string FindFile(const char* name) {
@@ -68,12 +72,17 @@ void CloseFile(FileHandle file, const char* location) {
 CalendarDate FileDate(FileHandle file) {
   FILETIME written{};
   SYSTEMTIME utc{};
+  TIME_ZONE_INFORMATION zone{};
   SYSTEMTIME local{};
-  // The time zone rules of the file's own date, as localtime() applies
-  // them on POSIX; FileTimeToLocalFileTime would use today's offset.
+  // The zone's rules for the year of the file's date, as Windows keeps
+  // them per year (its dynamic time-zone rules), so that a file from
+  // before the zone's rules changed gets the local date of then.
+  // FileTimeToLocalFileTime, and SystemTimeToTzSpecificLocalTime with no
+  // zone given, would apply the rules in force today.
   if (!GetFileTime(AsHandle(file), nullptr, nullptr, &written) ||
       !FileTimeToSystemTime(&written, &utc) ||
-      !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+      !GetTimeZoneInformationForYear(utc.wYear, nullptr, &zone) ||
+      !SystemTimeToTzSpecificLocalTime(&zone, &utc, &local)) {
     return {1980, 0, 0};
   }
   return {local.wYear, local.wMonth, local.wDay};

@@ -16,19 +16,36 @@
 using FileHandle = std::intptr_t;
 
 struct CalendarDate {
-  int Year;
+  // Wider than the system's own year field, which counts from 1900.
+  std::int64_t Year;
   int Month;
   int Day;
 };
 
-// The name under which `name` exists in the current folder as a file that
-// is not a directory, or "" when there is none. Where the file system
+// Runs before anything else. Where descriptors can be closed at start,
+// opens the closed standard ones on a null device, so that no file takes
+// a console stream's place; and makes a write past a size limit or into a
+// pipe without reader fail with its error instead of ending the process.
+void SetUpProcess();
+
+// The name under which `name` exists in the current folder as a regular
+// file (or a link to one), or "" when there is none: a folder, FIFO,
+// device or socket of that name counts as absent. Where the file system
 // tells cases apart, a name differing only in letter case is accepted when
 // the exact one is absent (the first such name in byte order).
 std::string FindFile(const char* name);
 
 // `location` names the operation for the run-time error line.
+//
+// Opens without waiting for a writer; a file that is no longer a regular
+// one by then is the failure 100, since it changed since it was found.
 FileHandle OpenForReading(const char* name, const char* location);
+
+// Creates or empties `name` without ever waiting for a reader, and only
+// once this run alone holds it: a second run writing the same file at the
+// same time fails before emptying it, as does a name that is the file
+// last opened for reading (the input reached through a link), which is
+// never written.
 FileHandle CreateForWriting(const char* name, const char* location);
 
 // Reads up to `size` bytes; 0 only at the end of the file.

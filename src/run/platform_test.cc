@@ -1,8 +1,12 @@
 #include "run/platform.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
+#include <array>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -58,6 +62,32 @@ TEST_F(FileDateTest, LocalDateOfLastModification) {
   EXPECT_EQ(date.Year, 1996);
   EXPECT_EQ(date.Month, 3);
   EXPECT_EQ(date.Day, 7);
+}
+
+// Years past what tm_year + 1900 holds in an int print as they are. Only
+// some file systems store such times; tmpfs does.
+TEST(FileDate, YearsBeyond32Bits) {
+  const char* path = "/dev/shm/ctyconv-far-future-date";
+  const std::int64_t years[] = {2147483647, 2147483648, 2147485547};
+  for (const std::int64_t year : years) {
+    std::tm mid_june{};
+    mid_june.tm_year = static_cast<int>(year - 1900);
+    mid_june.tm_mon = 5;
+    mid_june.tm_mday = 15;
+    mid_june.tm_hour = 12;
+    const timespec when{timegm(&mid_june), 0};
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || futimens(fd, std::array{when, when}.data()) != 0) {
+      if (fd >= 0) close(fd);
+      unlink(path);
+      GTEST_SKIP() << path << " cannot hold such a date";
+    }
+    const CalendarDate date = FileDate(fd);
+    close(fd);
+    unlink(path);
+    EXPECT_EQ(date.Year, year);
+    EXPECT_EQ(date.Month, 6);
+  }
 }
 
 TEST(FileDate, UnknownOnABadHandle) {

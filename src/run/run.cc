@@ -4,6 +4,7 @@
 
 #include "countryfile/format_check.h"
 #include "countryfile/reader.h"
+#include "run/failure.h"
 #include "run/platform.h"
 #include "target/conversion.h"
 #include "target/fixed_blocks.h"
@@ -32,6 +33,7 @@ int RunConversion() {
     ShowLine("Programu aborted...");
     return 0;
   }
+  const ReadDigest checked = CountryFileDigest();
 
   OpenCountryFile();
   const CalendarDate date = CountryFileDate();
@@ -41,6 +43,12 @@ int RunConversion() {
   CreateTargetFile();
   WriteHeaderBlock(date_stamp);
   ConvertEntries();
+  if (CountryFileDigest() != checked) {
+    // What was converted goes out, and no fixed section or trailer after
+    // it: the target is plainly incomplete.
+    target_file::Flush();
+    RunTimeError(kInputChanged, "read CTY.DAT");
+  }
   WriteFixedSection();
   CloseCountryFile();
   WriteTrailer();

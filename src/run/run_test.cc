@@ -66,6 +66,47 @@ TEST(RunConversion, EachRunStartsWithAnEmptyEntry) {
   EXPECT_NE(MemoryFiles["VEXA.NEW"].find("\r\n ,DA,\r\n"), std::string::npos);
 }
 
+// The check passed one file and the conversion read another: only the
+// same bytes again may give a finished target.
+TEST(RunConversion, InputReplacedAfterTheCheck) {
+  const std::string checked = FileWithPrefixes(30);
+  std::string one_prefix_changed = checked;
+  one_prefix_changed[one_prefix_changed.size() - 5] = 'B';
+  const struct {
+    const char* name;
+    std::string replacement;
+    unsigned long status;
+  } rows[] = {
+      {"an identical copy", checked, 0},
+      {"one prefix changed", one_prefix_changed, 100},
+      {"cut to nothing", "", 100},
+      {"cut after the header", kHeader, 100},
+      {"grown by a malformed line", checked + "\r\n", 100},
+      {"Ctrl-Z after the data", checked + "\x1a", 0},
+  };
+  MemoryFiles = {{"CTY.DAT", checked}};
+  ASSERT_EQ(RunInMemory(), 0U);
+  const std::string finished = MemoryFiles["VEXA.NEW"];
+  const std::string trailer = "# VEXA CONTEST LOG by QZ3TV (eof data_file)\r\n";
+  for (const auto& row : rows) {
+    MemoryFiles = {{"CTY.DAT", checked}};
+    MemoryInputAfterCheck = row.replacement;
+    EXPECT_EQ(RunInMemory(), row.status) << row.name;
+    MemoryInputAfterCheck.reset();
+    const std::string& target = MemoryFiles["VEXA.NEW"];
+    if (row.status == 0) {
+      EXPECT_EQ(target, finished) << row.name;
+      continue;
+    }
+    EXPECT_TRUE(MemoryConsole.ends_with(
+        "Date stamp of original CTY.DAT -  07.03.1996\nRuntime error 100 at read CTY.DAT.\n"))
+        << row.name << "\n"
+        << MemoryConsole;
+    EXPECT_EQ(target.find(trailer), std::string::npos) << row.name;
+    EXPECT_EQ(target.find("1 JA0   ,"), std::string::npos) << row.name;
+  }
+}
+
 // Pipes and network file systems give reads of any size; the digest
 // must come out the same however the data was cut.
 TEST(CountryFileDigest, SameForAnyReadSize) {

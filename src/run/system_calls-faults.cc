@@ -1,14 +1,19 @@
 // Test build of the system calls, linked only into ctyconv_faulty: the
-// real POSIX calls, except that one chosen call fails. Two variables steer
-// it, so the same binary can walk every file operation of a run:
+// real POSIX calls, except that one chosen call fails. Three variables
+// steer it, so the same binary can walk every file operation of a run:
 //
-//   CTYCONV_FAULT="KIND N CODE"  the Nth call of KIND (open, create, read,
-//                                write, close, date) fails with errno CODE;
-//                                CODE "short" makes that write move half
-//                                the bytes asked for.
+//   CTYCONV_FAULT="KIND N CODE"  the Nth call of KIND (open, create,
+//                                identity, lock, truncate, flags, read,
+//                                write, close, date) fails with errno
+//                                CODE; CODE "short" makes that write move
+//                                half the bytes asked for.
+//   CTYCONV_BEFORE="KIND N CMD"  runs the shell command CMD just before
+//                                the Nth call of KIND, to change the
+//                                input or start a second run meanwhile.
 //   CTYCONV_TRACE=PATH           appends "KIND FILE" per call to PATH, with
 //                                the bytes moved for read and write.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,7 +34,13 @@ struct FaultPlan {
   int Code = 0;
 };
 
-FaultPlan ReadPlan() {
+struct CommandPlan {
+  std::string Kind;
+  unsigned long Call = 0;
+  std::string Command;
+};
+
+FaultPlan ReadFaultPlan() {
   FaultPlan plan;
   const char* text = std::getenv("CTYCONV_FAULT");
   char kind[16];
@@ -43,7 +54,24 @@ FaultPlan ReadPlan() {
   return plan;
 }
 
-const FaultPlan Plan = ReadPlan();
+// Taken out of the environment, so that a run the command starts does
+// not run it again.
+CommandPlan ReadCommandPlan() {
+  CommandPlan plan;
+  const char* text = std::getenv("CTYCONV_BEFORE");
+  char kind[16];
+  char call[24];
+  int command = 0;
+  if (text != nullptr && std::sscanf(text, "%15s %23s %n", kind, call, &command) == 2 &&
+      command > 0) {
+    plan = {kind, std::strtoul(call, nullptr, 10), text + command};
+  }
+  unsetenv("CTYCONV_BEFORE");
+  return plan;
+}
+
+const FaultPlan Plan = ReadFaultPlan();
+const CommandPlan Before = ReadCommandPlan();
 std::map<std::string, unsigned long> Calls;
 std::map<int, std::string> FileNames;
 
@@ -62,14 +90,27 @@ void Trace(const std::string& kind, const std::string& file, ssize_t moved) {
   errno = error;
 }
 
-// Counts the call and tells whether it is the one planned to fail.
+// Counts the call, runs the command planned before it, and tells whether
+// it is the one planned to fail. A command that fails would leave the
+// test checking a run it did not mean.
 bool IsPlannedFault(const std::string& kind) {
-  return ++Calls[kind] == Plan.Call && kind == Plan.Kind;
+  const unsigned long call = ++Calls[kind];
+  if (call == Before.Call && kind == Before.Kind) {
+    // The test's own shell command is the point here.
+    if (std::system(Before.Command.c_str()) != 0) std::abort();  // NOLINT(cert-env33-c)
+  }
+  return call == Plan.Call && kind == Plan.Kind;
 }
 
 int Fail() {
   errno = Plan.Code;
   return -1;
+}
+
+int Status(const char* kind, int fd, struct stat* info) {
+  const int result = IsPlannedFault(kind) ? Fail() : fstat(fd, info);
+  Trace(kind, FileNames[fd], 0);
+  return result;
 }
 
 }  // namespace
@@ -108,8 +149,24 @@ int CloseCall(int fd) {
   return result;
 }
 
-int FileStatusCall(int fd, struct stat* info) {
-  const int result = IsPlannedFault("date") ? Fail() : fstat(fd, info);
-  Trace("date", FileNames[fd], 0);
+int FileStatusCall(int fd, struct stat* info) { return Status("date", fd, info); }
+
+int IdentityCall(int fd, struct stat* info) { return Status("identity", fd, info); }
+
+int LockCall(int fd) {
+  const int result = IsPlannedFault("lock") ? Fail() : flock(fd, LOCK_EX | LOCK_NB);
+  Trace("lock", FileNames[fd], 0);
+  return result;
+}
+
+int TruncateCall(int fd) {
+  const int result = IsPlannedFault("truncate") ? Fail() : ftruncate(fd, 0);
+  Trace("truncate", FileNames[fd], 0);
+  return result;
+}
+
+int SetFlagsCall(int fd, int flags) {
+  const int result = IsPlannedFault("flags") ? Fail() : fcntl(fd, F_SETFL, flags);
+  Trace("flags", FileNames[fd], 0);
   return result;
 }

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "run/system_calls.h"
@@ -12,3 +13,11 @@ ssize_t WriteCall(int fd, const void* data, std::size_t size) { return write(fd,
 int CloseCall(int fd) { return close(fd); }
 
 int FileStatusCall(int fd, struct stat* info) { return fstat(fd, info); }
+
+int IdentityCall(int fd, struct stat* info) { return fstat(fd, info); }
+
+int LockCall(int fd) { return flock(fd, LOCK_EX | LOCK_NB); }
+
+int TruncateCall(int fd) { return ftruncate(fd, 0); }
+
+int SetFlagsCall(int fd, int flags) { return fcntl(fd, F_SETFL, flags); }

@@ -12,6 +12,7 @@
 std::map<std::string, std::string> MemoryFiles;
 std::string MemoryConsole;
 std::size_t MemoryReadLimit = 0;
+std::optional<std::string> MemoryInputAfterCheck;
 
 namespace {
 
@@ -27,6 +28,7 @@ struct OpenFile {
 
 std::vector<OpenFile> OpenFiles;
 unsigned long LastError;
+unsigned InputOpenings;
 
 FileHandle Open(const char* name) {
   OpenFiles.push_back({name});
@@ -38,12 +40,15 @@ FileHandle Open(const char* name) {
 unsigned long RunInMemory() {
   MemoryConsole.clear();
   OpenFiles.clear();
+  InputOpenings = 0;
   try {
     return static_cast<unsigned long>(RunConversion());
   } catch (const ProcessEnd& end) {
     return end.Status;
   }
 }
+
+void SetUpProcess() {}
 
 std::string FindFile(const char* name) { return MemoryFiles.contains(name) ? name : ""; }
 
@@ -52,6 +57,7 @@ FileHandle OpenForReading(const char* name, const char* location) {
     LastError = ENOENT;
     RunTimeError(LastErrorCode(), location);
   }
+  if (++InputOpenings == 2 && MemoryInputAfterCheck) MemoryFiles[name] = *MemoryInputAfterCheck;
   return Open(name);
 }
 

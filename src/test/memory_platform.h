@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 
 // The current folder: file names and their bytes.
@@ -17,6 +18,10 @@ extern std::string MemoryConsole;
 // When above 0, no read gives more bytes than this, as a pipe or a
 // network file system may do.
 extern std::size_t MemoryReadLimit;
+
+// When set, what CTY.DAT holds from its second opening on: the file
+// replaced between the check and the conversion.
+extern std::optional<std::string> MemoryInputAfterCheck;
 
 // Runs one conversion over MemoryFiles, from a cleared console, and gives
 // its exit status, also when a failure ends it. Every file is dated

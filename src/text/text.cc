@@ -8,7 +8,7 @@ std::string TwoDigits(int number) {
   return digits;
 }
 
-std::string DateStamp(int year, int month, int day) {
+std::string DateStamp(std::int64_t year, int month, int day) {
   return TwoDigits(day) + "." + TwoDigits(month) + "." + std::to_string(year);
 }
 

@@ -14,10 +14,14 @@ TEST(TwoDigits, PadsOneDigitOnly) {
 
 TEST(DateStamp, DayMonthYear) {
   const struct {
-    int year, month, day;
+    std::int64_t year;
+    int month, day;
     const char* stamp;
   } rows[] = {
       {1996, 3, 7, "07.03.1996"},
+      // The largest year a 32-bit tm_year holds, and beyond.
+      {2147485547, 6, 15, "15.06.2147485547"},
+      {std::int64_t{1} << 40, 1, 1, "01.01.1099511627776"},
       {2026, 12, 22, "22.12.2026"},
       {1980, 0, 0, "00.00.1980"},  // what a failed date query shows
       {2001, 10, 31, "31.10.2001"},
