@@ -181,7 +181,7 @@ changed "a link to /dev/zero in the input's place between the passes" 100 "open 
 
 # A second run starts while the first writes: it fails without touching
 # VEXA.NEW, and the first finishes a whole target.
-run "" "write 1 env -u CTYCONV_FAULT -u CTYCONV_TRACE timeout 20 $bin > ../second 2>&1; echo \$? >> ../second"
+run "" "write 1 env -u CTYCONV_FAULT -u CTYCONV_TRACE timeout 20 ${bin[*]} > ../second 2>&1; echo \$? >> ../second"
 { head -n 2 good/console; echo "Runtime error 011 at create VEXA.NEW."; echo 11; } > expected.second
 check "a second run while the first holds VEXA.NEW" 0 good/console good/work/VEXA.NEW
 ok=1
@@ -203,7 +203,7 @@ first_write=$(awk '/^write/ { print $3; exit }' good/trace)
 head -c "$first_write" good/work/VEXA.NEW > expected.target
 for closed in '<&- >&- 2>&-' '<&- 2>&-'; do
   fresh
-  (cd out/work && exec > /dev/null && eval "exec $closed" && TZ=UTC CTYCONV_FAULT="write 2 28" timeout 20 "$bin")
+  (cd out/work && exec > /dev/null && eval "exec $closed" && TZ=UTC CTYCONV_FAULT="write 2 28" timeout 20 "${bin[@]}")
   echo $? > out/status
   : > out/console
   : > expected.console
@@ -214,7 +214,7 @@ done
 # instead of the process ending by SIGXFSZ. Standard output is a pipe,
 # which the limit does not touch.
 fresh
-(cd out/work && set -o pipefail && (ulimit -f 0 && TZ=UTC timeout 20 "$bin" < /dev/null 2>&1) | cat > ../console)
+(cd out/work && set -o pipefail && (ulimit -f 0 && TZ=UTC timeout 20 "${bin[@]}" < /dev/null 2>&1) | cat > ../console)
 echo $? > out/status
 { head -n 2 good/console; echo "Runtime error 027 at write VEXA.NEW."; } > expected.console
 : > expected.target
