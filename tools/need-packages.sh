@@ -7,7 +7,8 @@ need_packages() {
       missing+=("$package")
   done
   ((${#missing[@]} == 0)) && return
-  echo "Installing ${missing[*]}"
+  # Before sudo asks for a password, so that the user knows what for.
+  echo "Installing ${missing[*]}" >&2
   local sudo=()
   ((EUID == 0)) || sudo=(sudo)
   # Another install may hold dpkg's lock for a while; wait for it.
