@@ -25,7 +25,8 @@ if(NOT WIN32)
   target_link_libraries(ctyconv_faulty PRIVATE ctyconv_core ctyconv_platform_faults)
 
   add_test(NAME fault_walk
-    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fault_walk.sh $<TARGET_FILE:ctyconv_faulty>)
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fault_walk.sh
+      ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:ctyconv_faulty>)
 endif()
 
 # Counts past 16 bits without large files on disk.

@@ -1,17 +1,4 @@
-# Cross-builds a 64-bit Windows program with Debian's MinGW-w64 (the posix
-# thread model, which libstdc++ needs for its full feature set).
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-builds a 64-bit Windows program with Debian's MinGW-w64.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# Users copy ctyconv.exe alone, so the compiler's runtime goes inside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+set(CTYCONV_TRIPLET x86_64-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

@@ -6,12 +6,15 @@
 # existing target unchanged when the fault comes before it is created, and
 # otherwise the target exactly as far as it was written.
 #
-#   fault_walk.sh FAULTY_BINARY
+#   fault_walk.sh [EMULATOR...] FAULTY_BINARY
+#
+# EMULATOR runs a binary built for another processor (qemu-user, say).
 #
 # The input is larger than one read block and its target larger than one
 # write, so the walk meets several reads in each pass and several writes.
 set -u
-bin=$(realpath "$1")
+# The runs happen in other folders, so the program's path is pinned.
+bin=("${@:1:$#-1}" "$(realpath "${!#}")")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
@@ -37,7 +40,7 @@ run() {
   cp OLD.NEW out/work/VEXA.NEW
   TZ=UTC touch -d '1996-03-07 12:00' out/work/CTY.DAT
   (cd out/work && TZ=UTC CTYCONV_TRACE=../trace CTYCONV_FAULT="$1" CTYCONV_BEFORE="${2:-}" \
-    timeout 20 "$bin" > ../console 2>&1 < /dev/null)
+    timeout 20 "${bin[@]}" > ../console 2>&1 < /dev/null)
   echo $? > out/status
   touch out/trace
 }
@@ -178,7 +181,7 @@ changed "a link to /dev/zero in the input's place between the passes" 100 "open 
 
 # A second run starts while the first writes: it fails without touching
 # VEXA.NEW, and the first finishes a whole target.
-run "" "write 1 env -u CTYCONV_FAULT -u CTYCONV_TRACE timeout 20 $bin > ../second 2>&1; echo \$? >> ../second"
+run "" "write 1 env -u CTYCONV_FAULT -u CTYCONV_TRACE timeout 20 ${bin[*]} > ../second 2>&1; echo \$? >> ../second"
 { head -n 2 good/console; echo "Runtime error 011 at create VEXA.NEW."; echo 11; } > expected.second
 check "a second run while the first holds VEXA.NEW" 0 good/console good/work/VEXA.NEW
 ok=1
@@ -200,7 +203,7 @@ first_write=$(awk '/^write/ { print $3; exit }' good/trace)
 head -c "$first_write" good/work/VEXA.NEW > expected.target
 for closed in '<&- >&- 2>&-' '<&- 2>&-'; do
   fresh
-  (cd out/work && exec > /dev/null && eval "exec $closed" && TZ=UTC CTYCONV_FAULT="write 2 28" timeout 20 "$bin")
+  (cd out/work && exec > /dev/null && eval "exec $closed" && TZ=UTC CTYCONV_FAULT="write 2 28" timeout 20 "${bin[@]}")
   echo $? > out/status
   : > out/console
   : > expected.console
@@ -211,7 +214,7 @@ done
 # instead of the process ending by SIGXFSZ. Standard output is a pipe,
 # which the limit does not touch.
 fresh
-(cd out/work && set -o pipefail && (ulimit -f 0 && TZ=UTC timeout 20 "$bin" < /dev/null 2>&1) | cat > ../console)
+(cd out/work && set -o pipefail && (ulimit -f 0 && TZ=UTC timeout 20 "${bin[@]}" < /dev/null 2>&1) | cat > ../console)
 echo $? > out/status
 { head -n 2 good/console; echo "Runtime error 027 at write VEXA.NEW."; } > expected.console
 : > expected.target

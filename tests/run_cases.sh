@@ -24,9 +24,12 @@
 #             no-stdout, no-stderr (closed), broken-pipe (standard output
 #             a pipe whose reader is gone)
 #   posix-only  present when the case cannot apply to the Windows build
+#   date      optional date for the country files (touch -d), in UTC
+#   timeout   optional time limit of the run in seconds, 20 when absent
 #   VEXA.NEW  expected target; when absent the target must be as it was
-# Every country file is dated 7 March 1996, noon UTC, and runs use TZ=UTC.
-# A run that has not ended after 20 seconds is stopped and fails.
+# Every country file is dated 7 March 1996, noon UTC, unless the case has
+# a date, and runs use TZ=UTC. A run that has not ended in its time limit
+# is stopped and fails.
 set -u
 windows=0
 [[ ${1:-} == --windows ]] && { windows=1; shift; }
@@ -65,7 +68,9 @@ for case in "$cases"/*/; do
   mkdir -p "$work" "$out"
   [[ -d "$case/in" ]] && cp -a "$case/in/." "$work/"
   [[ -f "$case/setup" ]] && (cd "$work" && bash "$case/setup")
-  find "$work" -maxdepth 1 -type f -iname cty.dat -exec env TZ=UTC touch -d '1996-03-07 12:00' {} +
+  date='1996-03-07 12:00'
+  [[ -f "$case/date" ]] && date=$(cat "$case/date")
+  find "$work" -maxdepth 1 -type f -iname cty.dat -exec env TZ=UTC touch -d "$date" {} +
   args=()
   [[ -f "$case/args" ]] && read -r -a args < "$case/args"
   streams=()
@@ -86,7 +91,9 @@ for case in "$cases"/*/; do
         broken-pipe) mkfifo "$out/pipe" && exec 3<> "$out/pipe" > "$out/pipe" 3<&- ;;
       esac
     done
-    TZ=UTC timeout 20 "$@" "${args[@]}"
+    limit=20
+    [[ -f "$case/timeout" ]] && limit=$(cat "$case/timeout")
+    TZ=UTC timeout "$limit" "$@" "${args[@]}"
   )
   echo $? > "$out/status"
 

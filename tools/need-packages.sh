@@ -17,3 +17,15 @@ need_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" install -y -qq --no-install-recommends \
     "${missing[@]}" > /dev/null
 }
+
+# Lets need_packages install packages of other Debian architectures
+# (package:architecture).
+need_architectures() {
+  local sudo=()
+  ((EUID == 0)) || sudo=(sudo)
+  for architecture in "$@"; do
+    [[ $architecture == "$(dpkg --print-architecture)" ]] && continue
+    dpkg --print-foreign-architectures | grep -qx "$architecture" ||
+      "${sudo[@]}" dpkg --add-architecture "$architecture"
+  done
+}

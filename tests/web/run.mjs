@@ -28,8 +28,15 @@ const pageUrl = pathToFileURL(path.join(pageDir, 'index.html')).href;
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'ctyconv-web-'));
 fs.mkdirSync(outDir, { recursive: true });
 
-// run_cases.sh dates every country file so and runs with TZ=UTC.
+// run_cases.sh dates every country file so, unless the case gives its own
+// date (in UTC), and runs with TZ=UTC.
 const caseDate = new Date('1996-03-07T12:00:00Z');
+
+function dateOfCase(folder) {
+  const file = path.join(folder, 'date');
+  if (!fs.existsSync(file)) return caseDate;
+  return new Date(`${fs.readFileSync(file, 'latin1').trim().replace(' ', 'T')}:00Z`);
+}
 
 // The page has no folder, no command line and no standard streams: it gets
 // one chosen File (or none) and offers one download. A case that needs more
@@ -184,7 +191,7 @@ test('every test case that a page can have gives the console and VEXA.NEW of the
         await page.click('#convert');
         await runEnded(page);
       } else {
-        await chooseFile(page, userFile(path.join(folder, 'in', countryFile), countryFile, caseDate));
+        await chooseFile(page, userFile(path.join(folder, 'in', countryFile), countryFile, dateOfCase(folder)));
       }
       const expectedConsole = fs.readFileSync(path.join(folder, 'console'), 'latin1');
       assert.equal(await consoleText(page), expectedConsole);
