@@ -137,6 +137,8 @@ struct Avx2HalfChunk {
     return static_cast<unsigned>(std::popcount(mask));
   }
 
+  // A carry-less multiply by all ones: bit i of the product is the XOR of
+  // the mask's bits 0 to i.
   [[CTYCONV_AVX2]] static std::uint64_t PrefixXor(std::uint64_t mask) {
     const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(mask)),
                                                  _mm_set1_epi8(-1), 0x00);
@@ -190,16 +192,11 @@ struct Avx2Chunk {
     return out + std::popcount(written >> 24 & 0xFF);
   }
 
-  [[CTYCONV_AVX2]] static unsigned Count(std::uint64_t mask) {
-    return static_cast<unsigned>(std::popcount(mask));
-  }
+  // The masks' arithmetic does not depend on the chunk's width.
+  [[CTYCONV_AVX2]] static unsigned Count(std::uint64_t mask) { return Half::Count(mask); }
 
-  // A carry-less multiply by all ones: bit i of the product is the XOR of
-  // the mask's bits 0 to i.
   [[CTYCONV_AVX2]] static std::uint64_t PrefixXor(std::uint64_t mask) {
-    const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(mask)),
-                                                 _mm_set1_epi8(-1), 0x00);
-    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product));
+    return Half::PrefixXor(mask);
   }
 };
 

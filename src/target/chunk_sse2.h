@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "target/chunk.h"
+#include "target/chunk_portable.h"
 
 namespace chunk_sse2 {
 
@@ -69,12 +70,10 @@ struct Sse2Chunk {
     return out;
   }
 
-  static unsigned Count(std::uint64_t mask) { return static_cast<unsigned>(std::popcount(mask)); }
+  // SSE2 has nothing better for the masks than the portable arithmetic.
+  static unsigned Count(std::uint64_t mask) { return PortableChunk::Count(mask); }
 
-  static std::uint64_t PrefixXor(std::uint64_t mask) {
-    for (std::size_t shift = 1; shift < kSize; shift *= 2) mask ^= mask << shift;
-    return mask;
-  }
+  static std::uint64_t PrefixXor(std::uint64_t mask) { return PortableChunk::PrefixXor(mask); }
 };
 
 #endif  // CTYCONV_TARGET_CHUNK_SSE2_H_
