@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 constexpr std::size_t kSweepGroup = 64;
@@ -22,6 +23,14 @@ constexpr int kDigestRotation = 29;
 
 inline std::uint64_t DigestMix(std::uint64_t lane, std::uint64_t word) {
   return std::rotl((lane ^ word) * kDigestFactor, kDigestRotation);
+}
+
+// The 8 bytes at `bytes` as one digest word, in the processor's byte
+// order: both passes run on the same processor.
+inline std::uint64_t LoadWord(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
 }
 
 struct SweptBlock {

@@ -1,16 +1,4 @@
-#include <cstring>
-
 #include "countryfile/block_sweep.h"
-
-namespace {
-
-std::uint64_t LoadWord(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-}  // namespace
 
 SweptBlock SweepBlockPortable(const char* data, std::size_t size, std::uint64_t* line_ends,
                               std::uint64_t* lanes) {

@@ -2,8 +2,6 @@
 // digest a word at a time.
 #include <emmintrin.h>
 
-#include <cstring>
-
 #include "countryfile/block_sweep.h"
 
 SweptBlock SweepBlockSse2(const char* data, std::size_t size, std::uint64_t* line_ends,
@@ -31,9 +29,8 @@ SweptBlock SweepBlockSse2(const char* data, std::size_t size, std::uint64_t* lin
     if (in_data < kSweepGroup) return {size, digested};
     if (lanes != nullptr) {
       for (std::size_t i = 0; i < kSweepGroup / 8; ++i) {
-        std::uint64_t word;
-        std::memcpy(&word, group + 8 * i, sizeof word);
-        lanes[i % kDigestLanes] = DigestMix(lanes[i % kDigestLanes], word);
+        std::uint64_t& lane = lanes[i % kDigestLanes];
+        lane = DigestMix(lane, LoadWord(group + 8 * i));
       }
       digested += kSweepGroup;
     }

@@ -41,17 +41,9 @@ std::uint64_t Lanes[kLanes];
 char PendingWord[kWordBytes];
 std::size_t Pending;
 
-std::uint64_t LoadWord(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-std::uint64_t Mix(std::uint64_t lane, std::uint64_t word) { return DigestMix(lane, word); }
-
 void MixWord(std::uint64_t word) {
   std::uint64_t& lane = Lanes[Words++ % kLanes];
-  lane = Mix(lane, word);
+  lane = DigestMix(lane, word);
 }
 
 void AddToDigest(const char* data, std::size_t size) {
@@ -74,7 +66,7 @@ void AddToDigest(const char* data, std::size_t size) {
   const std::size_t start = at;
   for (; at + kLanes * kWordBytes <= size; at += kLanes * kWordBytes) {
     for (std::size_t i = 0; i < kLanes; ++i)
-      lanes[i] = Mix(lanes[i], LoadWord(data + at + i * kWordBytes));
+      lanes[i] = DigestMix(lanes[i], LoadWord(data + at + i * kWordBytes));
   }
   std::copy(std::begin(lanes), std::end(lanes), Lanes);
   Words += (at - start) / kWordBytes;
@@ -159,10 +151,10 @@ ReadDigest CountryFileDigest() {
     // The byte count tells a short last word from one padded with zeros.
     char last[kWordBytes] = {};
     std::memcpy(last, PendingWord, Pending);
-    lanes[Words % kLanes] = Mix(lanes[Words % kLanes], LoadWord(last));
+    lanes[Words % kLanes] = DigestMix(lanes[Words % kLanes], LoadWord(last));
   }
   std::uint64_t folded = 0;
-  for (const std::uint64_t word : lanes) folded = Mix(folded, word);
+  for (const std::uint64_t word : lanes) folded = DigestMix(folded, word);
   return {Bytes, folded};
 }
 
