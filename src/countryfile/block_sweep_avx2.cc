@@ -1,7 +1,8 @@
 // With AVX2 a group is two loads: the bit maps come from compares, and
-// the four digest lanes are one register, so each 32 bytes are mixed in
-// at once. AVX2 has no 64-bit multiply; the low half of the product is
-// put together from three 32-bit ones.
+// the 16 digest lanes are two registers, so a group is mixed in with two
+// multiplies. A block almost never holds a Ctrl-Z, so the loop only
+// gathers whether it saw one; when it did, the block is swept again
+// group by group to the first.
 #include <immintrin.h>
 
 #include "countryfile/block_sweep.h"
@@ -10,25 +11,23 @@ namespace {
 
 #define CTYCONV_AVX2 gnu::target("avx2,bmi,bmi2,popcnt")
 
-[[CTYCONV_AVX2]] inline __m256i Load(const char* in) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+[[CTYCONV_AVX2]] inline __m256i Load(const void* in) {
+  return _mm256_loadu_si256(static_cast<const __m256i*>(in));
 }
 
-[[CTYCONV_AVX2]] inline std::uint64_t Mask(__m256i bytes) {
+[[CTYCONV_AVX2]] inline std::uint32_t Mask(__m256i bytes) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
 }
 
-// DigestMix on each of the four lanes.
+// DigestMix on each of the eight lanes; the rotation by 16 swaps each
+// lane's halves.
 [[CTYCONV_AVX2]] inline __m256i Mix(__m256i lanes, __m256i words) {
-  const __m256i x = _mm256_xor_si256(lanes, words);
-  const __m256i factor_low = _mm256_set1_epi64x(kDigestFactor & 0xFFFFFFFF);
-  const __m256i factor_high = _mm256_set1_epi64x(kDigestFactor >> 32);
-  const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 32), factor_low),
-                                         _mm256_mul_epu32(x, factor_high));
-  const __m256i product =
-      _mm256_add_epi64(_mm256_mul_epu32(x, factor_low), _mm256_slli_epi64(cross, 32));
-  return _mm256_or_si256(_mm256_slli_epi64(product, kDigestRotation),
-                         _mm256_srli_epi64(product, 64 - kDigestRotation));
+  const __m256i factor = _mm256_set1_epi32(static_cast<int>(kDigestFactor));
+  const __m256i halves_swapped =
+      _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 2, 3, 0, 1, 6, 7, 4, 5,
+                       10, 11, 8, 9, 14, 15, 12, 13);
+  return _mm256_shuffle_epi8(_mm256_mullo_epi32(_mm256_xor_si256(lanes, words), factor),
+                             halves_swapped);
 }
 
 // 0xFF where a byte is CR or LF: a byte looks itself up by its low four
@@ -42,9 +41,82 @@ namespace {
   return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(kTable, bytes), bytes);
 }
 
-// The line-end bits of the group of `low` and `high`.
-[[CTYCONV_AVX2]] inline std::uint64_t LineEndBits(__m256i low, __m256i high) {
-  return Mask(LineEndBytes(low)) | Mask(LineEndBytes(high)) << 32;
+// The line-end bits of the group of `low` and `high`, stored as the two
+// halves of the group's word (x86 is little-endian), which saves putting
+// them together.
+[[CTYCONV_AVX2]] inline void StoreLineEnds(std::uint64_t* word, __m256i low, __m256i high) {
+  const std::uint32_t low_bits = Mask(LineEndBytes(low));
+  const std::uint32_t high_bits = Mask(LineEndBytes(high));
+  char* const bytes = reinterpret_cast<char*>(word);
+  std::memcpy(bytes, &low_bits, sizeof low_bits);
+  std::memcpy(bytes + sizeof low_bits, &high_bits, sizeof high_bits);
+}
+
+[[CTYCONV_AVX2]] inline std::uint64_t Stops(__m256i low, __m256i high) {
+  const __m256i ctrl_z = _mm256_set1_epi8('\x1a');
+  return Mask(_mm256_cmpeq_epi8(low, ctrl_z)) | std::uint64_t{Mask(_mm256_cmpeq_epi8(high, ctrl_z))}
+                                                    << 32;
+}
+
+// The group that holds the end of the data, which may hold a Ctrl-Z
+// only in the bytes that count.
+[[CTYCONV_AVX2]] inline std::size_t CutInLastGroup(const char* data, std::size_t size,
+                                                   std::size_t base, std::uint64_t* line_ends) {
+  const __m256i low = Load(data + base);
+  const __m256i high = Load(data + base + 32);
+  StoreLineEnds(line_ends + base / kSweepGroup, low, high);
+  const std::uint64_t stops = Stops(low, high) & ((std::uint64_t{1} << (size - base)) - 1);
+  return stops != 0 ? base + static_cast<std::size_t>(std::countr_zero(stops)) : size;
+}
+
+// The block that holds a Ctrl-Z, group by group to the first.
+template <bool kDigest>
+[[CTYCONV_AVX2]] SweptBlock SweepToStop(const char* data, std::size_t size,
+                                        std::uint64_t* line_ends, DigestWord* lanes) {
+  __m256i mixed_low = kDigest ? Load(lanes) : __m256i{};
+  __m256i mixed_high = kDigest ? Load(lanes + 8) : __m256i{};
+  const std::size_t whole = size / kSweepGroup * kSweepGroup;
+  SweptBlock swept{size, whole};
+  std::size_t base = 0;
+  for (; base < whole; base += kSweepGroup) {
+    const __m256i low = Load(data + base);
+    const __m256i high = Load(data + base + 32);
+    StoreLineEnds(line_ends + base / kSweepGroup, low, high);
+    const std::uint64_t stops = Stops(low, high);
+    if (stops != 0) {
+      swept = {base + static_cast<std::size_t>(std::countr_zero(stops)), base};
+      break;
+    }
+    if (kDigest) {
+      mixed_low = Mix(mixed_low, low);
+      mixed_high = Mix(mixed_high, high);
+    }
+  }
+  if (base == whole) swept.Cut = CutInLastGroup(data, size, base, line_ends);
+  if (kDigest) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), mixed_low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes + 8), mixed_high);
+  }
+  if (!kDigest) swept.Digested = 0;
+  return swept;
+}
+
+// One group of the sweep that leaves the Ctrl-Z for later: their bytes
+// are only gathered into `any_stop`.
+template <bool kDigest>
+[[CTYCONV_AVX2]] inline void SweepGroup(const char* group, std::uint64_t* group_ends,
+                                        __m256i& any_stop, __m256i& mixed_low,
+                                        __m256i& mixed_high) {
+  const __m256i ctrl_z = _mm256_set1_epi8('\x1a');
+  const __m256i low = Load(group);
+  const __m256i high = Load(group + 32);
+  StoreLineEnds(group_ends, low, high);
+  any_stop = _mm256_or_si256(
+      any_stop, _mm256_or_si256(_mm256_cmpeq_epi8(low, ctrl_z), _mm256_cmpeq_epi8(high, ctrl_z)));
+  if (kDigest) {
+    mixed_low = Mix(mixed_low, low);
+    mixed_high = Mix(mixed_high, high);
+  }
 }
 
 // The sweep with the digest or without it, so that the loop tests
@@ -52,39 +124,29 @@ namespace {
 // and the group that holds the end comes after it.
 template <bool kDigest>
 [[CTYCONV_AVX2]] inline SweptBlock SweepWith(const char* data, std::size_t size,
-                                             std::uint64_t* line_ends, std::uint64_t* lanes) {
-  const __m256i ctrl_z = _mm256_set1_epi8('\x1a');
-  __m256i mixed = kDigest ? Load(reinterpret_cast<const char*>(lanes)) : __m256i{};
+                                             std::uint64_t* line_ends, DigestWord* lanes) {
+  __m256i mixed_low = kDigest ? Load(lanes) : __m256i{};
+  __m256i mixed_high = kDigest ? Load(lanes + 8) : __m256i{};
+  __m256i any_stop = _mm256_setzero_si256();
   const std::size_t whole = size / kSweepGroup * kSweepGroup;
-  SweptBlock swept{size, whole};
-  std::size_t base = 0;
-  for (; base < whole; base += kSweepGroup) {
-    const __m256i low = Load(data + base);
-    const __m256i high = Load(data + base + 32);
-    line_ends[base / kSweepGroup] = LineEndBits(low, high);
-    const __m256i low_stops = _mm256_cmpeq_epi8(low, ctrl_z);
-    const __m256i high_stops = _mm256_cmpeq_epi8(high, ctrl_z);
-    // Nearly every group holds no Ctrl-Z and needs no bit map of them.
-    const __m256i any_stop = _mm256_or_si256(low_stops, high_stops);
-    if (!_mm256_testz_si256(any_stop, any_stop)) {
-      const std::uint64_t stops = Mask(low_stops) | Mask(high_stops) << 32;
-      swept = {base + static_cast<std::size_t>(std::countr_zero(stops)), base};
-      break;
-    }
-    if (kDigest) mixed = Mix(Mix(mixed, low), high);
+  // Two groups a round halve the loop's own instructions.
+  const char* group = data;
+  std::uint64_t* group_ends = line_ends;
+  const char* const pairs_end = data + whole / (2 * kSweepGroup) * (2 * kSweepGroup);
+  for (; group != pairs_end; group += 2 * kSweepGroup, group_ends += 2) {
+    SweepGroup<kDigest>(group, group_ends, any_stop, mixed_low, mixed_high);
+    SweepGroup<kDigest>(group + kSweepGroup, group_ends + 1, any_stop, mixed_low, mixed_high);
   }
-  if (base == whole) {
-    const __m256i low = Load(data + base);
-    const __m256i high = Load(data + base + 32);
-    line_ends[base / kSweepGroup] = LineEndBits(low, high);
-    const std::uint64_t stops =
-        (Mask(_mm256_cmpeq_epi8(low, ctrl_z)) | Mask(_mm256_cmpeq_epi8(high, ctrl_z)) << 32) &
-        ((std::uint64_t{1} << (size - base)) - 1);
-    if (stops != 0) swept.Cut = base + static_cast<std::size_t>(std::countr_zero(stops));
+  if (group != data + whole)
+    SweepGroup<kDigest>(group, group_ends, any_stop, mixed_low, mixed_high);
+  if (!_mm256_testz_si256(any_stop, any_stop)) {
+    return SweepToStop<kDigest>(data, size, line_ends, lanes);
   }
-  if (kDigest) _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), mixed);
-  if (!kDigest) swept.Digested = 0;
-  return swept;
+  if (kDigest) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), mixed_low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes + 8), mixed_high);
+  }
+  return {CutInLastGroup(data, size, whole, line_ends), kDigest ? whole : 0};
 }
 
 #undef CTYCONV_AVX2
@@ -94,7 +156,7 @@ template <bool kDigest>
 [[gnu::target("avx2,bmi,bmi2,popcnt")]] SweptBlock SweepBlockAvx2(const char* data,
                                                                   std::size_t size,
                                                                   std::uint64_t* line_ends,
-                                                                  std::uint64_t* lanes) {
+                                                                  DigestWord* lanes) {
   if (lanes != nullptr) return SweepWith<true>(data, size, line_ends, lanes);
   return SweepWith<false>(data, size, line_ends, lanes);
 }

@@ -5,11 +5,11 @@
 std::vector<SweepLevel> UsableSweepLevels() { return {SweepLevel::kPortable}; }
 
 SweptBlock SweepBlockAt(SweepLevel /*level*/, const char* data, std::size_t size,
-                        std::uint64_t* line_ends, std::uint64_t* lanes) {
+                        std::uint64_t* line_ends, DigestWord* lanes) {
   return SweepBlockPortable(data, size, line_ends, lanes);
 }
 
 SweptBlock SweepBlock(const char* data, std::size_t size, std::uint64_t* line_ends,
-                      std::uint64_t* lanes) {
+                      DigestWord* lanes) {
   return SweepBlockPortable(data, size, line_ends, lanes);
 }

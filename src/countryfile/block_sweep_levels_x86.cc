@@ -13,7 +13,7 @@ std::vector<SweepLevel> UsableSweepLevels() {
 }
 
 SweptBlock SweepBlockAt(SweepLevel level, const char* data, std::size_t size,
-                        std::uint64_t* line_ends, std::uint64_t* lanes) {
+                        std::uint64_t* line_ends, DigestWord* lanes) {
   switch (level) {
     case SweepLevel::kPortable:
       return SweepBlockPortable(data, size, line_ends, lanes);
@@ -26,7 +26,7 @@ SweptBlock SweepBlockAt(SweepLevel level, const char* data, std::size_t size,
 }
 
 SweptBlock SweepBlock(const char* data, std::size_t size, std::uint64_t* line_ends,
-                      std::uint64_t* lanes) {
+                      DigestWord* lanes) {
   // Asked once: the processor does not change during a run.
   static const SweepLevel best = UsableSweepLevels().back();
   return SweepBlockAt(best, data, size, line_ends, lanes);

@@ -1,7 +1,7 @@
 #include "countryfile/block_sweep.h"
 
 SweptBlock SweepBlockPortable(const char* data, std::size_t size, std::uint64_t* line_ends,
-                              std::uint64_t* lanes) {
+                              DigestWord* lanes) {
   std::size_t digested = 0;
   for (std::size_t base = 0;; base += kSweepGroup) {
     const char* group = data + base;
@@ -17,9 +17,8 @@ SweptBlock SweepBlockPortable(const char* data, std::size_t size, std::uint64_t*
     if (stops != 0) return {base + static_cast<std::size_t>(std::countr_zero(stops)), digested};
     if (in_data < kSweepGroup) return {size, digested};
     if (lanes != nullptr) {
-      for (std::size_t i = 0; i < kSweepGroup / 8; ++i) {
-        std::uint64_t& lane = lanes[i % kDigestLanes];
-        lane = DigestMix(lane, LoadWord(group + 8 * i));
+      for (std::size_t i = 0; i < kDigestLanes; ++i) {
+        lanes[i] = DigestMix(lanes[i], LoadWord(group + kDigestWordBytes * i));
       }
       digested += kSweepGroup;
     }

@@ -26,12 +26,13 @@ const char* LevelName(SweepLevel level) {
 struct Swept {
   SweptBlock block;
   std::vector<std::uint64_t> line_ends;  // up to the group that holds the cut
-  std::uint64_t lanes[kDigestLanes];
+  DigestWord lanes[kDigestLanes];
 };
 
 Swept Sweep(SweepLevel level, const std::string& data, bool digest) {
   std::string readable = data + std::string(kSweepGroup, '\x1a');
-  Swept swept{{}, std::vector<std::uint64_t>(data.size() / kSweepGroup + 1, 0), {1, 2, 3, 4}};
+  Swept swept{{}, std::vector<std::uint64_t>(data.size() / kSweepGroup + 1, 0), {}};
+  for (std::size_t i = 0; i < kDigestLanes; ++i) swept.lanes[i] = 0x01000193 * (i + 1);
   swept.block = SweepBlockAt(level, readable.data(), data.size(), swept.line_ends.data(),
                              digest ? swept.lanes : nullptr);
   swept.line_ends.resize(swept.block.Cut / kSweepGroup + 1);
@@ -75,21 +76,17 @@ TEST(SweepBlock, EveryLevelAsThePortableOne) {
   }
 }
 
-// The digest as defined: the data's 8-byte words dealt in turn to four
+// The digest as defined: the data's 4-byte words dealt in turn to the
 // lanes, a short last word padded with zeros, the lanes folded in order.
 ReadDigest DigestByDefinition(std::string_view data) {
-  std::uint64_t lanes[kDigestLanes] = {};
+  DigestWord lanes[kDigestLanes] = {};
   std::size_t word = 0;
-  for (std::size_t at = 0; at < data.size(); at += 8, ++word) {
-    char bytes[8] = {};
-    std::memcpy(bytes, data.data() + at, std::min<std::size_t>(8, data.size() - at));
-    std::uint64_t value;
-    std::memcpy(&value, bytes, sizeof value);
-    lanes[word % kDigestLanes] = DigestMix(lanes[word % kDigestLanes], value);
+  for (std::size_t at = 0; at < data.size(); at += kDigestWordBytes, ++word) {
+    char bytes[kDigestWordBytes] = {};
+    std::memcpy(bytes, data.data() + at, std::min(kDigestWordBytes, data.size() - at));
+    lanes[word % kDigestLanes] = DigestMix(lanes[word % kDigestLanes], LoadWord(bytes));
   }
-  std::uint64_t folded = 0;
-  for (const std::uint64_t word : lanes) folded = DigestMix(folded, word);
-  return {data.size(), folded};
+  return {data.size(), FoldDigestLanes(lanes)};
 }
 
 class SweepDigestTest : public TempFolderTest {};

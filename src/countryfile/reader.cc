@@ -29,20 +29,19 @@ FileHandle Input;
 bool NoMoreBlocks;                        // end of file or a Ctrl-Z seen
 char Spill[kMaxLineLength + kLineSlack];  // a line that runs across a block boundary
 
-// The running digest of the pass: whole 8-byte words of the data in the
-// order they come, whatever the size of each read, dealt in turn to four
-// lanes so that the multiplies overlap; the bytes of a word not yet
-// complete wait for the next read.
-constexpr std::size_t kWordBytes = 8;
+// The running digest of the pass: whole 4-byte words of the data in the
+// order they come, whatever the size of each read, dealt in turn to the
+// lanes; the bytes of a word not yet complete wait for the next read.
+constexpr std::size_t kWordBytes = kDigestWordBytes;
 constexpr std::size_t kLanes = kDigestLanes;
 std::uint64_t Bytes;
 std::uint64_t Words;
-std::uint64_t Lanes[kLanes];
+DigestWord Lanes[kLanes];
 char PendingWord[kWordBytes];
 std::size_t Pending;
 
-void MixWord(std::uint64_t word) {
-  std::uint64_t& lane = Lanes[Words++ % kLanes];
+void MixWord(DigestWord word) {
+  DigestWord& lane = Lanes[Words++ % kLanes];
   lane = DigestMix(lane, word);
 }
 
@@ -61,7 +60,7 @@ void AddToDigest(const char* data, std::size_t size) {
     MixWord(LoadWord(data + at));
     at += kWordBytes;
   }
-  std::uint64_t lanes[kLanes];
+  DigestWord lanes[kLanes];
   std::copy(std::begin(Lanes), std::end(Lanes), lanes);
   const std::size_t start = at;
   for (; at + kLanes * kWordBytes <= size; at += kLanes * kWordBytes) {
@@ -145,7 +144,7 @@ void OpenCountryFile() {
 }
 
 ReadDigest CountryFileDigest() {
-  std::uint64_t lanes[kLanes];
+  DigestWord lanes[kLanes];
   std::copy(std::begin(Lanes), std::end(Lanes), lanes);
   if (Pending > 0) {
     // The byte count tells a short last word from one padded with zeros.
@@ -153,9 +152,7 @@ ReadDigest CountryFileDigest() {
     std::memcpy(last, PendingWord, Pending);
     lanes[Words % kLanes] = DigestMix(lanes[Words % kLanes], LoadWord(last));
   }
-  std::uint64_t folded = 0;
-  for (const std::uint64_t word : lanes) folded = DigestMix(folded, word);
-  return {Bytes, folded};
+  return {Bytes, FoldDigestLanes(lanes)};
 }
 
 CalendarDate CountryFileDate() { return FileDate(Input); }
