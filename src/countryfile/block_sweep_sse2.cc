@@ -29,7 +29,7 @@ SweptBlock SweepBlockSse2(const char* data, std::size_t size, std::uint64_t* lin
   const __m128i ctrl_z = _mm_set1_epi8('\x1a');
   __m128i mixed[kDigestLanes / 4] = {};
   if (lanes != nullptr) {
-    for (unsigned i = 0; i < kDigestLanes / 4; ++i)
+    for (std::size_t i = 0; i < kDigestLanes / 4; ++i)
       mixed[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 4 * i));
   }
   SweptBlock swept{size, 0};
@@ -38,7 +38,7 @@ SweptBlock SweepBlockSse2(const char* data, std::size_t size, std::uint64_t* lin
     __m128i bytes[kSweepGroup / 16];
     std::uint64_t ends = 0;
     std::uint64_t stops = 0;
-    for (unsigned i = 0; i < kSweepGroup / 16; ++i) {
+    for (std::size_t i = 0; i < kSweepGroup / 16; ++i) {
       bytes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group + 16 * i));
       const __m128i end = _mm_or_si128(_mm_cmpeq_epi8(bytes[i], cr), _mm_cmpeq_epi8(bytes[i], lf));
       ends |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(end))} << 16 * i;
@@ -55,12 +55,12 @@ SweptBlock SweepBlockSse2(const char* data, std::size_t size, std::uint64_t* lin
     }
     if (in_data < kSweepGroup) break;
     if (lanes != nullptr) {
-      for (unsigned i = 0; i < kDigestLanes / 4; ++i) mixed[i] = Mix(mixed[i], bytes[i]);
+      for (std::size_t i = 0; i < kDigestLanes / 4; ++i) mixed[i] = Mix(mixed[i], bytes[i]);
       swept.Digested += kSweepGroup;
     }
   }
   if (lanes != nullptr) {
-    for (unsigned i = 0; i < kDigestLanes / 4; ++i)
+    for (std::size_t i = 0; i < kDigestLanes / 4; ++i)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 4 * i), mixed[i]);
   }
   return swept;

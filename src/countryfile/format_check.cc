@@ -6,25 +6,24 @@ namespace {
 
 constexpr std::size_t kMaxGoodLength = 82;
 
-// Columns are counted from 1; a column past the end holds nothing.
-bool Holds(CountryLine line, std::size_t column, char wanted) {
-  return column <= line.size() && line[column - 1] == wanted;
-}
-
-bool IsContinentField(CountryLine line) {
-  static constexpr const char* kContinentCodes[] = {"NA:", "SA:", "AF:", "EU:", "OC:", "AS:"};
-  if (line.size() < 39) return false;
+// Columns 37 to 39, of a line that has them. The colon comes first: it
+// rules out most bad fields with one test.
+[[gnu::always_inline]] inline bool IsContinentField(CountryLine line) {
+  static constexpr const char* kContinentCodes[] = {"NA", "SA", "AF", "EU", "OC", "AS"};
+  if (line[38] != ':') return false;
   for (const char* code : kContinentCodes) {
-    if (std::memcmp(line.data() + 36, code, 3) == 0) return true;
+    if (std::memcmp(line.data() + 36, code, 2) == 0) return true;
   }
   return false;
 }
 
 // IsBadLine, inlined into the check's loop, where it runs once per line.
+// A header needs column 48, so one length test covers all its columns
+// (29, 34 and 48, counted from 1).
 [[gnu::always_inline]] inline bool BreaksLayout(CountryLine line) {
   if (line.empty() || line.size() > kMaxGoodLength) return true;
   if (line.front() == ' ') return line.back() != ',' && line.back() != ';';
-  return !Holds(line, 29, ':') || !Holds(line, 34, ':') || !Holds(line, 48, ':') ||
+  return line.size() < 48 || line[28] != ':' || line[33] != ':' || line[47] != ':' ||
          !IsContinentField(line);
 }
 
@@ -32,14 +31,31 @@ bool IsContinentField(CountryLine line) {
 
 bool IsBadLine(CountryLine line) { return BreaksLayout(line); }
 
+// The lines that end inside a block are walked with the position in a
+// register; only a line that runs into the next block goes through
+// ReadCountryLine. Cutting a line to its first 255 characters cannot
+// change the verdict: either way it is too long.
 std::uint64_t CheckCountryFile() {
-  std::uint64_t first_bad_line = 0;
+  using namespace country_file;
   std::uint64_t line_number = 0;
   OpenCountryFile();
-  while (first_bad_line == 0 && !AtEnd()) {
+  while (!AtEnd()) {
+    std::size_t start = Position;
+    for (std::size_t end; (end = FindLineEnd(start)) != Limit; start = LineAfter(end)) {
+      ++line_number;
+      if (BreaksLayout({Block + start, end - start})) {
+        CloseCountryFile();
+        return line_number;
+      }
+    }
+    Position = start;
+    if (AtEnd()) break;
     ++line_number;
-    if (BreaksLayout(ReadCountryLine())) first_bad_line = line_number;
+    if (BreaksLayout(ReadCountryLine())) {
+      CloseCountryFile();
+      return line_number;
+    }
   }
   CloseCountryFile();
-  return first_bad_line;
+  return 0;
 }

@@ -86,4 +86,51 @@ TEST_F(CheckCountryFileTest, FirstBadLine) {
   }
 }
 
+// Good lines up to `end`, the last one a prefix line whose text ends
+// there, so that its line end follows at `end`. Gives the number of
+// lines.
+std::uint64_t AppendGoodLinesTo(std::string& bytes, std::size_t end) {
+  std::uint64_t lines = 0;
+  while (end - bytes.size() > 80) {
+    bytes += "    DA,DB(17),DC[30],DD,DE,DF,DG,DH;\r\n";
+    ++lines;
+  }
+  bytes += "    " + std::string(end - bytes.size() - 5, 'A') + ",";
+  return lines + 1;
+}
+
+// The check walks the lines inside a block on its own and hands a line
+// that runs into the next block to the reader: line numbers and verdicts
+// must come out as if the file were one piece.
+TEST_F(CheckCountryFileTest, FirstBadLineAcrossBlocks) {
+  const std::size_t block = kReadBlockSize;
+  const struct {
+    const char* name;
+    std::size_t text_end;     // where the last good line's text ends
+    std::string tail;         // from its line end on
+    std::uint64_t bad_after;  // the first bad line, counted behind the good ones; 0 for none
+  } rows[] = {
+      {"CR last in block, LF first in next", block - 1, "\r\n    DA;\r\nx\r\n", 2},
+      {"CR LF just before the boundary", block - 2, "\r\n    DA;\r\nx\r\n", 2},
+      {"LF last in block", block - 1, "\n    DA;\nx\n", 2},
+      {"bare CR last in block, then a bad line", block - 1, "\rx\r\n", 1},
+      {"a good line over the boundary", block - 20, "\r\n" + kGermany + "\r\n    DA;\r\n", 0},
+      {"a bad line over the boundary", block - 20, "\r\n    " + std::string(40, 'B') + "\r\n", 1},
+      {"a line of 300 characters over the boundary", block - 100,
+       "\r\n    " + std::string(296, 'B') + ",\r\n", 1},
+      {"a line of 300 characters inside the block", 1000, "\r\n    " + std::string(296, 'B') + ",",
+       1},
+      {"an empty line right behind the boundary", block - 2, "\r\n\r\n", 1},
+      {"the good file ends at the boundary", block - 2, "\r\n", 0},
+  };
+  for (const auto& row : rows) {
+    std::string bytes = kGermany + "\r\n";
+    const std::uint64_t good = 1 + AppendGoodLinesTo(bytes, row.text_end);
+    bytes += row.tail;
+    WriteFile("CTY.DAT", bytes);
+    CountryFileName = "CTY.DAT";
+    EXPECT_EQ(CheckCountryFile(), row.bad_after == 0 ? 0 : good + row.bad_after) << row.name;
+  }
+}
+
 }  // namespace

@@ -55,26 +55,38 @@ bool Refill();
 // The line from `start` runs on into the next blocks.
 CountryLine ReadLineAcrossBlocks(std::size_t start);
 
+// The lowest set bit of `bits`, which is not 0. Through unsigned, so
+// that widening the count costs nothing.
+inline std::size_t BitIndex(std::uint64_t bits) {
+  return static_cast<unsigned>(std::countr_zero(bits));
+}
+
 // The first CR or LF at or after `from`, or Limit when the block has
 // none.
 inline std::size_t FindLineEnd(std::size_t from) {
   std::size_t word = from / kWordBits;
-  std::uint64_t bits = LineEnds[word] >> (from % kWordBits) << (from % kWordBits);
-  while (bits == 0) bits = LineEnds[++word];
-  return word * kWordBits + static_cast<std::size_t>(std::countr_zero(bits));
+  const std::uint64_t bits = LineEnds[word] >> (from % kWordBits);
+  if (bits != 0) return from + BitIndex(bits);
+  while (LineEnds[++word] == 0) {
+  }
+  return word * kWordBits + BitIndex(LineEnds[word]);
 }
 
-// Moves past the line end at `end`: an LF, or a CR and an LF right behind
-// it. The byte after the data is never an LF; an LF that follows a CR at
-// the block's end is skipped when the next block comes in.
-inline void PassLineEnd(std::size_t end) {
+// Where the line after the line end at `end` starts: behind an LF, or a
+// CR and an LF right behind it. The byte after the data is never an LF;
+// an LF that follows a CR at the block's end is skipped when the next
+// block comes in.
+inline std::size_t LineAfter(std::size_t end) {
   // CR and LF tested as one two-byte word, in the byte order of the
   // processor.
   constexpr std::uint16_t kCrLf = std::endian::native == std::endian::little ? 0x0A0D : 0x0D0A;
   std::uint16_t pair;
   std::memcpy(&pair, Block + end, sizeof pair);
-  Position = end + 1 + (pair == kCrLf);
+  return end + 1 + (pair == kCrLf);
 }
+
+// Moves past the line end at `end`.
+inline void PassLineEnd(std::size_t end) { Position = LineAfter(end); }
 
 }  // namespace country_file
 
