@@ -129,16 +129,19 @@ template <bool kDigest>
   __m256i mixed_high = kDigest ? Load(lanes + 8) : __m256i{};
   __m256i any_stop = _mm256_setzero_si256();
   const std::size_t whole = size / kSweepGroup * kSweepGroup;
-  // Two groups a round halve the loop's own instructions.
+  // Four groups a round leave the loop's own instructions a quarter.
+  constexpr std::size_t kRound = 4;
   const char* group = data;
   std::uint64_t* group_ends = line_ends;
-  const char* const pairs_end = data + whole / (2 * kSweepGroup) * (2 * kSweepGroup);
-  for (; group != pairs_end; group += 2 * kSweepGroup, group_ends += 2) {
-    SweepGroup<kDigest>(group, group_ends, any_stop, mixed_low, mixed_high);
-    SweepGroup<kDigest>(group + kSweepGroup, group_ends + 1, any_stop, mixed_low, mixed_high);
+  const char* const rounds_end = data + whole / (kRound * kSweepGroup) * (kRound * kSweepGroup);
+  for (; group != rounds_end; group += kRound * kSweepGroup, group_ends += kRound) {
+    for (std::size_t i = 0; i < kRound; ++i) {
+      SweepGroup<kDigest>(group + i * kSweepGroup, group_ends + i, any_stop, mixed_low, mixed_high);
+    }
   }
-  if (group != data + whole)
+  for (; group != data + whole; group += kSweepGroup, ++group_ends) {
     SweepGroup<kDigest>(group, group_ends, any_stop, mixed_low, mixed_high);
+  }
   if (!_mm256_testz_si256(any_stop, any_stop)) {
     return SweepToStop<kDigest>(data, size, line_ends, lanes);
   }
