@@ -89,7 +89,18 @@ ReadDigest DigestByDefinition(std::string_view data) {
   return {data.size(), FoldDigestLanes(lanes)};
 }
 
-class SweepDigestTest : public TempFolderTest {};
+class SweepDigestTest : public TempFolderTest {
+ protected:
+  static ReadDigest DigestOfFile(const std::string& bytes) {
+    WriteFile("CTY.DAT", bytes);
+    CountryFileName = "CTY.DAT";
+    OpenCountryFile();
+    while (!AtEnd()) ReadCountryLine();
+    const ReadDigest digest = CountryFileDigest();
+    CloseCountryFile();
+    return digest;
+  }
+};
 
 // The sweep mixes whole groups and leaves the rest to the reader: a pass
 // must still give the digest of its bytes, across blocks, with a Ctrl-Z
@@ -120,6 +131,27 @@ TEST_F(SweepDigestTest, PassGivesTheDigestOfItsData) {
               DigestByDefinition(std::string_view(row.bytes).substr(0, row.data)))
         << row.name;
     CloseCountryFile();
+  }
+}
+
+// One changed byte changes the digest wherever it falls: in every lane,
+// at every place in its word, in the sweep's whole groups and in the
+// bytes the reader mixes itself, and in a short last word.
+TEST_F(SweepDigestTest, EveryChangedByteChangesIt) {
+  std::string text;
+  for (int i = 0; text.size() < 3 * kSweepGroup + kDigestWordBytes; ++i) {
+    text += "    DA,DB(" + std::to_string(i) + ")[7];\r\n";
+  }
+  for (std::size_t extra = 0; extra < kDigestWordBytes; ++extra) {
+    const std::string original = text.substr(0, 2 * kSweepGroup + kDigestWordBytes + extra);
+    const ReadDigest digest = DigestOfFile(original);
+    ASSERT_EQ(digest, DigestByDefinition(original)) << "length " << original.size();
+    for (std::size_t at = 0; at < original.size(); ++at) {
+      std::string changed = original;
+      changed[at] = static_cast<char>(changed[at] ^ 0x40);
+      ASSERT_NE(DigestOfFile(changed), digest)
+          << "length " << original.size() << ", byte " << at << " changed";
+    }
   }
 }
 
