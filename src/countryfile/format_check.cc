@@ -6,8 +6,8 @@ namespace {
 
 constexpr std::size_t kMaxGoodLength = 82;
 
-// Columns 37 to 39, of a line that has them. The colon comes first: it
-// rules out most bad fields with one test.
+// Columns 37 to 39, of a line that has them: one of the codes, then a
+// colon.
 [[gnu::always_inline]] inline bool IsContinentField(CountryLine line) {
   static constexpr const char* kContinentCodes[] = {"NA", "SA", "AF", "EU", "OC", "AS"};
   if (line[38] != ':') return false;

@@ -55,10 +55,9 @@ bool Refill();
 // The line from `start` runs on into the next blocks.
 CountryLine ReadLineAcrossBlocks(std::size_t start);
 
-// The lowest set bit of `bits`, which is not 0. Through unsigned, so
-// that widening the count costs nothing.
+// The lowest set bit of `bits`, which is not 0.
 inline std::size_t BitIndex(std::uint64_t bits) {
-  return static_cast<unsigned>(std::countr_zero(bits));
+  return static_cast<std::size_t>(std::countr_zero(bits));
 }
 
 // The first CR or LF at or after `from`, or Limit when the block has
