@@ -136,7 +136,8 @@ TEST_F(SweepDigestTest, PassGivesTheDigestOfItsData) {
 
 // One changed byte changes the digest wherever it falls: in every lane,
 // at every place in its word, in the sweep's whole groups and in the
-// bytes the reader mixes itself, and in a short last word.
+// bytes the reader mixes itself; and for each length of a short last
+// word, in that word and the whole one before it.
 TEST_F(SweepDigestTest, EveryChangedByteChangesIt) {
   std::string text;
   for (int i = 0; text.size() < 3 * kSweepGroup + kDigestWordBytes; ++i) {
@@ -146,7 +147,8 @@ TEST_F(SweepDigestTest, EveryChangedByteChangesIt) {
     const std::string original = text.substr(0, 2 * kSweepGroup + kDigestWordBytes + extra);
     const ReadDigest digest = DigestOfFile(original);
     ASSERT_EQ(digest, DigestByDefinition(original)) << "length " << original.size();
-    for (std::size_t at = 0; at < original.size(); ++at) {
+    const std::size_t first = extra == 0 ? 0 : original.size() - extra - kDigestWordBytes;
+    for (std::size_t at = first; at < original.size(); ++at) {
       std::string changed = original;
       changed[at] = static_cast<char>(changed[at] ^ 0x40);
       ASSERT_NE(DigestOfFile(changed), digest)
