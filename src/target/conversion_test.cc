@@ -17,6 +17,7 @@ TEST(NormalizePrefix, DropsBlanksAndColonsPadsToSix) {
   } rows[] = {
       {"  DL:", "DL    "}, {"UA9:", "UA9   "},  {"VP2E:", "VP2E  "}, {"", "      "},
       {"K:", "K     "},    {"3D2/c", "3D2/c "}, {"a:b:c", "abc   "}, {"*IT9:", "*IT9  "},
+      {"::::K", "K     "}, {" : : ", "      "}, {"ABCDE", "ABCDE "},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(NormalizePrefix(row.field).View(), row.prefix) << "'" << row.field << "'";
@@ -58,7 +59,8 @@ TEST(IsFixedCountry, NineExactPrefixes) {
 // Feeds `line` through BeginPrefixLine and EmitPrefixChar.
 std::string EmitLine(std::string_view line, std::uint64_t* count) {
   char out[600];
-  Entry = EntryState{"1", NormalizePrefix("DL")};
+  Entry = EntryState{};
+  StartEntry(NormalizePrefix("DL"));
   PrefixCount = 0;
   char* end = BeginPrefixLine(out);
   for (char c : line) end = EmitPrefixChar(c, end);
@@ -194,7 +196,8 @@ TEST(EmitPrefixChars, SameAsByteByByteOnRandomLines) {
 
 TEST(BeginPrefixLine, ClosesABracketLeftOpen) {
   char out[32];
-  Entry = EntryState{"1", NormalizePrefix("DL")};
+  Entry = EntryState{};
+  StartEntry(NormalizePrefix("DL"));
   Entry.InBracket = true;
   char* end = BeginPrefixLine(out);
   end = EmitPrefixChar('A', end);
@@ -241,7 +244,7 @@ TEST_F(ConvertEntriesTest, Entries) {
   const struct {
     const char* name;
     std::string input;
-    const char* written;
+    std::string written;
     std::uint64_t count;
   } rows[] = {
       {"plain entry", Header("Germany:", "DL:") + "    DA,DB,\r\n    Y8;\r\n",
@@ -264,6 +267,10 @@ TEST_F(ConvertEntriesTest, Entries) {
       {"prefix line starred in column 70", "Malta:\r\n" + std::string(69, ' ') + "*AB;\r\n",
        "#Malta:\n", 0},
       {"header without colon is written whole", "Atlantis\r\n", "#Atlantis\n", 0},
+      {"colon of the next line is not the header's", "Atlantis\r\nMu:\r\n", "#Atlantis\n#Mu:\n", 0},
+      {"colon past the first eight bytes", "Far Far Away Land: x\r\n", "#Far Far Away Land:\n", 0},
+      {"name longer than one move", std::string(40, 'N') + ":\r\n",
+       "#" + std::string(40, 'N') + ":\n", 0},
   };
   for (const auto& row : rows) {
     std::uint64_t count = 0;

@@ -139,17 +139,15 @@ template <class Chunk>
 
 template <class Chunk>
 [[gnu::always_inline]] inline void ConvertEntriesWith() {
-  // Whether the entry is a fixed country only changes at a header line.
-  bool fixed_country = IsFixedCountry(Entry.Prefix.View());
   while (!AtEnd()) {
     const CountryLine line = ReadCountryLine();
-    const bool is_header = !line.empty() && line.front() != ' ';
-    if (IsStarred(line)) {
-      if (is_header) Entry.Dropped = true;
-    } else if (is_header) {
-      TakeHeaderLine(line);
-      fixed_country = IsFixedCountry(Entry.Prefix.View());
-    } else if (!Entry.Dropped && !fixed_country) {
+    if (!line.empty() && line.front() != ' ') {
+      if (IsStarred(line)) {
+        Entry.Dropped = true;
+      } else {
+        TakeHeaderLine(line);
+      }
+    } else if (!(Entry.Dropped | Entry.Fixed) && !IsStarred(line)) {
       WritePrefixLine<Chunk>(line);
     }
   }
