@@ -129,7 +129,8 @@ Emitted ByteByByte(std::string_view line, bool in_bracket) {
 }
 
 // Chunk edges are where a chunk converter goes wrong: brackets and
-// separators on either side of 16 and 32 bytes, and the last chunk, which
+// separators on either side of 16, 32 and 64 bytes, counted with and
+// without the indent that a converter may skip, and the last chunk, which
 // reaches past the line's end. Every kernel this processor runs is held
 // against the byte-by-byte conversion.
 TEST(EmitPrefixChars, SameAsByteByByte) {
@@ -165,6 +166,19 @@ TEST(EmitPrefixChars, SameAsByteByByte) {
       {"stray closer before an opener", "    )A(1)B,C],D,E,F,G,H,I;"},
       {"opener inside an override", "    AB,CD,(1(2)3),EF,GH,IJ,KL,MN;"},
       {"closer of the other kind", "    AB,CD,(12],EF,[3),GH,IJ,KL,MN;"},
+      {"indent and exactly 64 bytes", "    " + std::string(63, 'A') + ";"},
+      {"indent and one byte over 64", "    " + std::string(64, 'A') + ";"},
+      {"indent and 64 bytes and a chunk", "    " + std::string(95, 'A') + ";"},
+      {"override across the 64-byte edge after the indent",
+       "    " + std::string(62, 'A') + "(1;2)B;"},
+      {"override across the 64-byte edge left open",
+       "    " + std::string(60, 'A') + "(1,2,3,4,5,6"},
+      {"override opened by byte 64 after the indent", "    " + std::string(63, 'A') + "(1)B,"},
+      {"override across the 64-byte edge", std::string(62, 'A') + "(1;2)B;"},
+      {"override across two pairs", "    A(" + std::string(130, ';') + ")B,"},
+      {"three blanks only", "   " + std::string(61, 'A') + "(1)B;"},
+      {"indent of five", "     " + std::string(60, 'A') + "[1]B;"},
+      {"indent only", "    "},
   };
   for (const ChunkLevel level : UsableChunkLevels()) {
     for (const auto& row : rows) {
@@ -187,6 +201,7 @@ TEST(EmitPrefixChars, SameAsByteByByteOnRandomLines) {
       random = random * 1103515245 + 12345;
       c = alphabet[(random >> 16) % alphabet.size()];
     }
+    if (i % 2 == 1) line = "    " + line;  // as prefix lines begin
     for (const ChunkLevel level : UsableChunkLevels()) {
       ASSERT_EQ(ByChunks(line, false, level), ByteByByte(line, false))
           << ChunkLevelName(level) << ": '" << line << "'";
