@@ -27,9 +27,9 @@ enum Constant : unsigned {
   kCommas,
   kSemicolons,
   kDigitsBias,  // "/" to "9", moved to the bottom of the signed range
-  kDigitsLimit,
+  kDigitsLast,
   kCapitalsBias,
-  kCapitalsLimit,
+  kCapitalsLast,
   kSemicolonToComma,
   kUpperEighths,  // 8 in the second and fourth eighth: their pack orders
   kOpenerTable,   // "(" and "[" at their low four bits, 0x80 elsewhere
@@ -47,10 +47,11 @@ extern const Vector kVectors[kConstantCount];
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(kVectors[which].Bytes));
 }
 
-// 0xFF in each byte that lies in a range: the unsigned range test done
-// with the signed compare that AVX2 has.
-[[CTYCONV_AVX2]] inline __m256i InRange(__m256i bytes, unsigned bias, unsigned limit) {
-  return _mm256_cmpgt_epi8(Constant(limit), _mm256_add_epi8(bytes, Constant(bias)));
+// 0xFF in each byte that lies outside a range: the unsigned range test
+// done with the signed compare that AVX2 has, the constant its second
+// operand, which may stay in memory.
+[[CTYCONV_AVX2]] inline __m256i OutOfRange(__m256i bytes, unsigned bias, unsigned last) {
+  return _mm256_cmpgt_epi8(_mm256_add_epi8(bytes, Constant(bias)), Constant(last));
 }
 
 [[CTYCONV_AVX2]] inline __m256i Equal(__m256i bytes, unsigned which) {
@@ -99,8 +100,8 @@ struct Avx2HalfChunk {
     return _mm_cmpeq_epi8(_mm_shuffle_epi8(Half(table), bytes), bytes);
   }
 
-  [[CTYCONV_AVX2]] static __m128i InRange(__m128i bytes, unsigned bias, unsigned limit) {
-    return _mm_cmpgt_epi8(Half(limit), _mm_add_epi8(bytes, Half(bias)));
+  [[CTYCONV_AVX2]] static __m128i OutOfRange(__m128i bytes, unsigned bias, unsigned last) {
+    return _mm_cmpgt_epi8(_mm_add_epi8(bytes, Half(bias)), Half(last));
   }
 
   [[CTYCONV_AVX2]] static std::uint64_t Mask(__m128i bytes) {
@@ -110,12 +111,12 @@ struct Avx2HalfChunk {
   [[CTYCONV_AVX2]] static ChunkMasks Classify(Bytes in) {
     using namespace chunk_avx2;
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i commas = Equal(bytes, kCommas);
-    const __m128i kept = _mm_or_si128(_mm_or_si128(InRange(bytes, kDigitsBias, kDigitsLimit),
-                                                   InRange(bytes, kCapitalsBias, kCapitalsLimit)),
-                                      commas);
-    return {Mask(kept), Mask(commas), Mask(Equal(bytes, kSemicolons)),
-            Mask(InTable(bytes, kOpenerTable)), Mask(InTable(bytes, kCloserTable))};
+    const std::uint64_t commas = Mask(Equal(bytes, kCommas));
+    const __m128i dropped = _mm_and_si128(OutOfRange(bytes, kDigitsBias, kDigitsLast),
+                                          OutOfRange(bytes, kCapitalsBias, kCapitalsLast));
+    const std::uint64_t kept = (~Mask(dropped) & 0xFFFF) | commas;
+    return {kept, commas, Mask(Equal(bytes, kSemicolons)), Mask(InTable(bytes, kOpenerTable)),
+            Mask(InTable(bytes, kCloserTable))};
   }
 
   [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, char* out) {
@@ -157,13 +158,12 @@ struct Avx2Chunk {
   [[CTYCONV_AVX2]] static ChunkMasks Classify(Bytes in) {
     using namespace chunk_avx2;
     const __m256i bytes = chunk_avx2::Load(in);
-    const __m256i commas = Equal(bytes, kCommas);
-    const __m256i kept =
-        _mm256_or_si256(_mm256_or_si256(InRange(bytes, kDigitsBias, kDigitsLimit),
-                                        InRange(bytes, kCapitalsBias, kCapitalsLimit)),
-                        commas);
-    return {Mask(kept), Mask(commas), Mask(Equal(bytes, kSemicolons)),
-            Mask(InTable(bytes, kOpenerTable)), Mask(InTable(bytes, kCloserTable))};
+    const std::uint64_t commas = Mask(Equal(bytes, kCommas));
+    const __m256i dropped = _mm256_and_si256(OutOfRange(bytes, kDigitsBias, kDigitsLast),
+                                             OutOfRange(bytes, kCapitalsBias, kCapitalsLast));
+    const std::uint64_t kept = (~Mask(dropped) & 0xFFFFFFFF) | commas;
+    return {kept, commas, Mask(Equal(bytes, kSemicolons)), Mask(InTable(bytes, kOpenerTable)),
+            Mask(InTable(bytes, kCloserTable))};
   }
 
   // pshufb works within each 16-byte lane, so each lane packs its two
