@@ -168,7 +168,10 @@ struct Avx2Chunk {
 
   // pshufb works within each 16-byte lane, so each lane packs its two
   // eighths as SSSE3 does, and the four eighths go out as 8-byte stores.
-  [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, char* out) {
+  // The bytes are not among those written, so a pair's second chunk is
+  // not loaded again after the first one's stores.
+  [[CTYCONV_AVX2]] static char* Write(const char* __restrict in, std::uint64_t written,
+                                      char* __restrict out) {
     using chunk_ssse3::PackOrder;
     using namespace chunk_avx2;
     const __m256i bytes = chunk_avx2::Load(in);

@@ -126,11 +126,11 @@ template <class Chunk>
   return Chunk::Write(second, written >> kSize, out);
 }
 
-// EmitPrefixChar for every byte of `line`, a pair of chunks at a time;
-// the last chunk reaches past the line's end, and its bits there are
-// cleared.
+// EmitPrefixChar for every byte of `line`, a pair of chunks at a time,
+// with `open` as Entry.InBracket; the last chunk reaches past the line's
+// end, and its bits there are cleared.
 template <class Chunk>
-[[gnu::always_inline]] inline char* EmitPrefixCharsWith(CountryLine line, char* out) {
+[[gnu::always_inline]] inline char* ConvertLine(CountryLine line, bool& open, char* out) {
   constexpr std::size_t kPair = 2 * Chunk::kSize;
   static_assert(kPair <= 64, "a pair's masks fit one word");
   constexpr std::uint64_t kAll = ~std::uint64_t{0} >> (64 - kPair);
@@ -139,7 +139,6 @@ template <class Chunk>
   constexpr std::string_view kIndent = "    ";
   if (line.starts_with(kIndent)) line.remove_prefix(kIndent.size());
   std::uint64_t count = 0;
-  bool open = Entry.InBracket;
   std::size_t at = 0;
   for (; at + kPair <= line.size(); at += kPair) {
     out = ConvertPair<Chunk>(line.data() + at, kAll, open, count, out);
@@ -158,8 +157,15 @@ template <class Chunk>
     }
     if (!done) out = ConvertChunk<Chunk>(line.data() + at, inside_line, open, count, out);
   }
-  Entry.InBracket = open;
   PrefixCount += count;
+  return out;
+}
+
+template <class Chunk>
+[[gnu::always_inline]] inline char* EmitPrefixCharsWith(CountryLine line, char* out) {
+  bool open = Entry.InBracket;
+  out = ConvertLine<Chunk>(line, open, out);
+  Entry.InBracket = open;
   return out;
 }
 
@@ -169,7 +175,10 @@ template <class Chunk>
   // the scratch bytes that a kernel may write past its end.
   char* out = Reserve(kMaxLineLength + 16 + kMaxChunkScratch);
   out = BeginPrefixLine(out);
-  out = EmitPrefixCharsWith<Chunk>(line, out);
+  // Whether an override is left open matters to no later line: each
+  // begins outside one.
+  bool open = false;
+  out = ConvertLine<Chunk>(line, open, out);
   *out++ = '\r';
   *out++ = '\n';
   Commit(out);
