@@ -168,31 +168,29 @@ struct Avx2Chunk {
 
   // pshufb works within each 16-byte lane, so each lane packs its two
   // eighths as SSSE3 does, and the four eighths go out as 8-byte stores.
-  // The bytes are not among those written, so a pair's second chunk is
-  // not loaded again after the first one's stores.
+  // One gather fetches the four pack orders, each into the 64 bits where
+  // its lane's shuffle wants it; each store lands after the bytes written
+  // by the eighths before it. The bytes are not among those written, so a
+  // pair's second chunk is not loaded again after the first one's stores.
   [[CTYCONV_AVX2]] static char* Write(const char* __restrict in, std::uint64_t written,
                                       char* __restrict out) {
-    using chunk_ssse3::PackOrder;
     using namespace chunk_avx2;
+    const auto mask = static_cast<std::uint32_t>(written);
     const __m256i bytes = chunk_avx2::Load(in);
     const __m256i patched = _mm256_sub_epi8(
         bytes, _mm256_and_si256(Equal(bytes, kSemicolons), Constant(kSemicolonToComma)));
-    const __m128i low_order = _mm_unpacklo_epi64(PackOrder(written, 0), PackOrder(written, 1));
-    const __m128i high_order = _mm_unpacklo_epi64(PackOrder(written, 2), PackOrder(written, 3));
-    const __m256i order =
-        _mm256_add_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low_order), high_order, 1),
-                        Constant(kUpperEighths));
-    const __m256i packed = _mm256_shuffle_epi8(patched, order);
+    const __m128i eighths = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(mask)));
+    const __m256i orders = _mm256_i32gather_epi64(
+        reinterpret_cast<const long long*>(chunk_ssse3::kPackOrders.data()), eighths, 8);
+    const __m256i packed =
+        _mm256_shuffle_epi8(patched, _mm256_add_epi8(orders, Constant(kUpperEighths)));
     const __m128i low = _mm256_castsi256_si128(packed);
     const __m128i high = _mm256_extracti128_si256(packed, 1);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), low);
-    out += std::popcount(written & 0xFF);
-    StoreHigh(low, out);
-    out += std::popcount(written >> 8 & 0xFF);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), high);
-    out += std::popcount(written >> 16 & 0xFF);
-    StoreHigh(high, out);
-    return out + std::popcount(written >> 24 & 0xFF);
+    StoreHigh(low, out + std::popcount(mask & 0xFF));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + std::popcount(mask & 0xFFFF)), high);
+    StoreHigh(high, out + std::popcount(mask & 0xFFFFFF));
+    return out + std::popcount(mask);
   }
 
   // The masks' arithmetic does not depend on the chunk's width.
