@@ -119,19 +119,21 @@ struct Avx2HalfChunk {
             Mask(InTable(bytes, kCloserTable))};
   }
 
-  [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, char* out) {
-    using chunk_ssse3::PackOrder;
+  // The two pack orders fetched by one gather, as the whole chunk's are.
+  [[CTYCONV_AVX2]] static char* Write(const char* __restrict in, std::uint64_t written,
+                                      char* __restrict out) {
     using namespace chunk_avx2;
+    const auto mask = static_cast<std::uint32_t>(written & 0xFFFF);
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     const __m128i patched =
         _mm_sub_epi8(bytes, _mm_and_si128(Equal(bytes, kSemicolons), Half(kSemicolonToComma)));
-    const __m128i order = _mm_add_epi8(
-        _mm_unpacklo_epi64(PackOrder(written, 0), PackOrder(written, 1)), Half(kUpperEighths));
-    const __m128i packed = _mm_shuffle_epi8(patched, order);
+    const __m128i eighths = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(mask)));
+    const __m128i orders = _mm_i32gather_epi64(
+        reinterpret_cast<const long long*>(chunk_ssse3::kPackOrders.data()), eighths, 8);
+    const __m128i packed = _mm_shuffle_epi8(patched, _mm_add_epi8(orders, Half(kUpperEighths)));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
-    out += std::popcount(written & 0xFF);
-    StoreHigh(packed, out);
-    return out + std::popcount(written >> 8 & 0xFF);
+    StoreHigh(packed, out + std::popcount(mask & 0xFF));
+    return out + std::popcount(mask);
   }
 
   [[CTYCONV_AVX2]] static unsigned Count(std::uint64_t mask) {
