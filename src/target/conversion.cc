@@ -65,7 +65,7 @@ void WriteCommentLine(std::string_view header) {
 // blanks first and the ":" afterwards, and blanks after the rest up to
 // six characters. Without branches: a dropped character leaves a blank
 // where the next kept one goes, and the field's five never fill all six.
-void NormalizeInto(std::string_view field, char* chars) {
+[[gnu::always_inline]] inline void NormalizeInto(std::string_view field, char* chars) {
   std::memset(chars, ' ', kPrefixLength);
   std::size_t kept = 0;
   for (const char c : field.substr(0, kPrefixFieldLength)) {
@@ -151,8 +151,6 @@ void TakeLineStart() {
   start[1] = ' ';
   start[2 + kPrefixLength] = ',';
   Entry.LineStartSize = 3 + kPrefixLength;
-  std::memcpy(Entry.Prefix.Chars, start + 2, kPrefixLength);
-  Entry.Prefix.Size = kPrefixLength;
   Entry.Fixed = IsFixedNormalized(start + 2);
 }
 

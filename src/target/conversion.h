@@ -10,20 +10,18 @@
 
 constexpr std::size_t kPrefixLength = 6;
 
-// A primary prefix as NormalizePrefix gives it, kept in place: no text
-// work per header line.
+// A primary prefix as NormalizePrefix gives it.
 struct PrefixText {
   char Chars[kPrefixLength];
-  std::size_t Size;  // 0 before the first header line, 6 after
+  std::size_t Size;  // kPrefixLength
   std::string_view View() const { return {Chars, Size}; }
 };
 
 // The entry being converted.
 struct EntryState {
-  PrefixText Prefix{};  // the primary prefix padded to 6 characters
-  // What each converted line of the entry begins with: points, blank,
-  // prefix and ",", or only " ," before the first header line; copied by
-  // one fixed-size move.
+  // What each converted line of the entry begins with: points, blank, the
+  // primary prefix padded to 6 characters and ",", or only " ," before the
+  // first header line; copied by one fixed-size move.
   char LineStart[16] = {' ', ','};
   std::size_t LineStartSize = 2;
   bool InBracket = false;  // inside an override such as (17) or [30]
