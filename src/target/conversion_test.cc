@@ -201,7 +201,7 @@ TEST(EmitPrefixChars, SameAsByteByByteOnRandomLines) {
       random = random * 1103515245 + 12345;
       c = alphabet[(random >> 16) % alphabet.size()];
     }
-    if (i % 2 == 1) line = "    " + line;  // as prefix lines begin
+    if (i % 2 == 1) line.insert(0, "    ");  // as prefix lines begin
     for (const ChunkLevel level : UsableChunkLevels()) {
       ASSERT_EQ(ByChunks(line, false, level), ByteByByte(line, false))
           << ChunkLevelName(level) << ": '" << line << "'";
