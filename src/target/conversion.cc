@@ -63,7 +63,7 @@ void WriteCommentLine(std::string_view header) {
 
 // Blanks and ":" dropped in one pass, which is the same as dropping the
 // blanks first and the ":" afterwards, and blanks after the rest up to
-// six characters. Without branches: a dropped character leaves a blank
+// six characters. Every character is stored: a dropped one leaves a blank
 // where the next kept one goes, and the field's five never fill all six.
 [[gnu::always_inline]] inline void NormalizeInto(std::string_view field, char* chars) {
   std::memset(chars, ' ', kPrefixLength);

@@ -49,9 +49,9 @@ void StartEntry(const PrefixText& prefix);
 // (countryfile/reader.h) has them.
 void TakeHeaderLine(std::string_view header);
 
-// Writes the start of a converted line at `out` and gives its end.
-// Inline: it runs for every line written, and as a call it would cost as
-// much as its work.
+// Writes the start of a converted line at `out` and gives its end; the
+// 16 bytes from `out` may be overwritten. Inline: it runs for every line
+// written, and as a call it would cost as much as its work.
 inline char* BeginPrefixLine(char* out) {
   std::memcpy(out, Entry.LineStart, sizeof Entry.LineStart);
   Entry.InBracket = false;
