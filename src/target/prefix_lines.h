@@ -134,8 +134,8 @@ template <class Chunk>
   constexpr std::size_t kPair = 2 * Chunk::kSize;
   static_assert(kPair <= 64, "a pair's masks fit one word");
   constexpr std::uint64_t kAll = ~std::uint64_t{0} >> (64 - kPair);
-  // The blanks that begin a prefix line change nothing; without them
-  // a line of the usual length fits one pair.
+  // The blanks that begin a prefix line change nothing; without them a
+  // line of up to 68 characters fits one pair of 32-byte chunks.
   constexpr std::string_view kIndent = "    ";
   if (line.starts_with(kIndent)) line.remove_prefix(kIndent.size());
   std::uint64_t count = 0;
