@@ -120,8 +120,7 @@ struct Avx2HalfChunk {
   }
 
   // The two pack orders fetched by one gather, as the whole chunk's are.
-  [[CTYCONV_AVX2]] static char* Write(const char* __restrict in, std::uint64_t written,
-                                      char* __restrict out) {
+  [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, char* out) {
     using namespace chunk_avx2;
     const auto mask = static_cast<std::uint32_t>(written & 0xFFFF);
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
@@ -172,10 +171,8 @@ struct Avx2Chunk {
   // eighths as SSSE3 does, and the four eighths go out as 8-byte stores.
   // One gather fetches the four pack orders, each into the 64 bits where
   // its lane's shuffle wants it; each store lands after the bytes written
-  // by the eighths before it. The bytes are not among those written, so a
-  // pair's second chunk is not loaded again after the first one's stores.
-  [[CTYCONV_AVX2]] static char* Write(const char* __restrict in, std::uint64_t written,
-                                      char* __restrict out) {
+  // by the eighths before it.
+  [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, char* out) {
     using namespace chunk_avx2;
     const auto mask = static_cast<std::uint32_t>(written);
     const __m256i bytes = chunk_avx2::Load(in);
