@@ -11,7 +11,8 @@
 //       may be overwritten
 //   unsigned Count(std::uint64_t mask)   its set bits
 //   std::uint64_t PrefixXor(std::uint64_t mask)
-//       bit i set where an odd number of bits up to i is set in `mask`
+//       bit i set where an odd number of bits up to i is set in `mask`,
+//       for the 2 * kSize bits of a pair of chunks
 //   Half (optional)        a kernel of fewer bytes for a line's last ones
 //
 // The portable kernel is complete on every processor and is the one the

@@ -27,9 +27,9 @@ enum Constant : unsigned {
   kCommas,
   kSemicolons,
   kDigitsBias,  // "/" to "9", moved to the bottom of the signed range
-  kDigitsLimit,
+  kDigitsLast,
   kCapitalsBias,
-  kCapitalsLimit,
+  kCapitalsLast,
   kSemicolonToComma,
   kUpperEighths,  // 8 in the second and fourth eighth: their pack orders
   kOpenerTable,   // "(" and "[" at their low four bits, 0x80 elsewhere
@@ -47,10 +47,11 @@ extern const Vector kVectors[kConstantCount];
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(kVectors[which].Bytes));
 }
 
-// 0xFF in each byte that lies in a range: the unsigned range test done
-// with the signed compare that AVX2 has.
-[[CTYCONV_AVX2]] inline __m256i InRange(__m256i bytes, unsigned bias, unsigned limit) {
-  return _mm256_cmpgt_epi8(Constant(limit), _mm256_add_epi8(bytes, Constant(bias)));
+// 0xFF in each byte that lies outside a range: the unsigned range test
+// done with the signed compare that AVX2 has, the constant its second
+// operand, which may stay in memory.
+[[CTYCONV_AVX2]] inline __m256i OutOfRange(__m256i bytes, unsigned bias, unsigned last) {
+  return _mm256_cmpgt_epi8(_mm256_add_epi8(bytes, Constant(bias)), Constant(last));
 }
 
 [[CTYCONV_AVX2]] inline __m256i Equal(__m256i bytes, unsigned which) {
@@ -99,8 +100,8 @@ struct Avx2HalfChunk {
     return _mm_cmpeq_epi8(_mm_shuffle_epi8(Half(table), bytes), bytes);
   }
 
-  [[CTYCONV_AVX2]] static __m128i InRange(__m128i bytes, unsigned bias, unsigned limit) {
-    return _mm_cmpgt_epi8(Half(limit), _mm_add_epi8(bytes, Half(bias)));
+  [[CTYCONV_AVX2]] static __m128i OutOfRange(__m128i bytes, unsigned bias, unsigned last) {
+    return _mm_cmpgt_epi8(_mm_add_epi8(bytes, Half(bias)), Half(last));
   }
 
   [[CTYCONV_AVX2]] static std::uint64_t Mask(__m128i bytes) {
@@ -110,27 +111,28 @@ struct Avx2HalfChunk {
   [[CTYCONV_AVX2]] static ChunkMasks Classify(Bytes in) {
     using namespace chunk_avx2;
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i commas = Equal(bytes, kCommas);
-    const __m128i kept = _mm_or_si128(_mm_or_si128(InRange(bytes, kDigitsBias, kDigitsLimit),
-                                                   InRange(bytes, kCapitalsBias, kCapitalsLimit)),
-                                      commas);
-    return {Mask(kept), Mask(commas), Mask(Equal(bytes, kSemicolons)),
-            Mask(InTable(bytes, kOpenerTable)), Mask(InTable(bytes, kCloserTable))};
+    const std::uint64_t commas = Mask(Equal(bytes, kCommas));
+    const __m128i dropped = _mm_and_si128(OutOfRange(bytes, kDigitsBias, kDigitsLast),
+                                          OutOfRange(bytes, kCapitalsBias, kCapitalsLast));
+    const std::uint64_t kept = (~Mask(dropped) & 0xFFFF) | commas;
+    return {kept, commas, Mask(Equal(bytes, kSemicolons)), Mask(InTable(bytes, kOpenerTable)),
+            Mask(InTable(bytes, kCloserTable))};
   }
 
+  // The two pack orders fetched by one gather, as the whole chunk's are.
   [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, char* out) {
-    using chunk_ssse3::PackOrder;
     using namespace chunk_avx2;
+    const auto mask = static_cast<std::uint32_t>(written & 0xFFFF);
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     const __m128i patched =
         _mm_sub_epi8(bytes, _mm_and_si128(Equal(bytes, kSemicolons), Half(kSemicolonToComma)));
-    const __m128i order = _mm_add_epi8(
-        _mm_unpacklo_epi64(PackOrder(written, 0), PackOrder(written, 1)), Half(kUpperEighths));
-    const __m128i packed = _mm_shuffle_epi8(patched, order);
+    const __m128i eighths = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(mask)));
+    const __m128i orders = _mm_i32gather_epi64(
+        reinterpret_cast<const long long*>(chunk_ssse3::kPackOrders.data()), eighths, 8);
+    const __m128i packed = _mm_shuffle_epi8(patched, _mm_add_epi8(orders, Half(kUpperEighths)));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
-    out += std::popcount(written & 0xFF);
-    StoreHigh(packed, out);
-    return out + std::popcount(written >> 8 & 0xFF);
+    StoreHigh(packed, out + std::popcount(mask & 0xFF));
+    return out + std::popcount(mask);
   }
 
   [[CTYCONV_AVX2]] static unsigned Count(std::uint64_t mask) {
@@ -157,39 +159,37 @@ struct Avx2Chunk {
   [[CTYCONV_AVX2]] static ChunkMasks Classify(Bytes in) {
     using namespace chunk_avx2;
     const __m256i bytes = chunk_avx2::Load(in);
-    const __m256i commas = Equal(bytes, kCommas);
-    const __m256i kept =
-        _mm256_or_si256(_mm256_or_si256(InRange(bytes, kDigitsBias, kDigitsLimit),
-                                        InRange(bytes, kCapitalsBias, kCapitalsLimit)),
-                        commas);
-    return {Mask(kept), Mask(commas), Mask(Equal(bytes, kSemicolons)),
-            Mask(InTable(bytes, kOpenerTable)), Mask(InTable(bytes, kCloserTable))};
+    const std::uint64_t commas = Mask(Equal(bytes, kCommas));
+    const __m256i dropped = _mm256_and_si256(OutOfRange(bytes, kDigitsBias, kDigitsLast),
+                                             OutOfRange(bytes, kCapitalsBias, kCapitalsLast));
+    const std::uint64_t kept = (~Mask(dropped) & 0xFFFFFFFF) | commas;
+    return {kept, commas, Mask(Equal(bytes, kSemicolons)), Mask(InTable(bytes, kOpenerTable)),
+            Mask(InTable(bytes, kCloserTable))};
   }
 
   // pshufb works within each 16-byte lane, so each lane packs its two
   // eighths as SSSE3 does, and the four eighths go out as 8-byte stores.
+  // One gather fetches the four pack orders, each into the 64 bits where
+  // its lane's shuffle wants it; each store lands after the bytes written
+  // by the eighths before it.
   [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, char* out) {
-    using chunk_ssse3::PackOrder;
     using namespace chunk_avx2;
+    const auto mask = static_cast<std::uint32_t>(written);
     const __m256i bytes = chunk_avx2::Load(in);
     const __m256i patched = _mm256_sub_epi8(
         bytes, _mm256_and_si256(Equal(bytes, kSemicolons), Constant(kSemicolonToComma)));
-    const __m128i low_order = _mm_unpacklo_epi64(PackOrder(written, 0), PackOrder(written, 1));
-    const __m128i high_order = _mm_unpacklo_epi64(PackOrder(written, 2), PackOrder(written, 3));
-    const __m256i order =
-        _mm256_add_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low_order), high_order, 1),
-                        Constant(kUpperEighths));
-    const __m256i packed = _mm256_shuffle_epi8(patched, order);
+    const __m128i eighths = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(mask)));
+    const __m256i orders = _mm256_i32gather_epi64(
+        reinterpret_cast<const long long*>(chunk_ssse3::kPackOrders.data()), eighths, 8);
+    const __m256i packed =
+        _mm256_shuffle_epi8(patched, _mm256_add_epi8(orders, Constant(kUpperEighths)));
     const __m128i low = _mm256_castsi256_si128(packed);
     const __m128i high = _mm256_extracti128_si256(packed, 1);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), low);
-    out += std::popcount(written & 0xFF);
-    StoreHigh(low, out);
-    out += std::popcount(written >> 8 & 0xFF);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), high);
-    out += std::popcount(written >> 16 & 0xFF);
-    StoreHigh(high, out);
-    return out + std::popcount(written >> 24 & 0xFF);
+    StoreHigh(low, out + std::popcount(mask & 0xFF));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + std::popcount(mask & 0xFFFF)), high);
+    StoreHigh(high, out + std::popcount(mask & 0xFFFFFF));
+    return out + std::popcount(mask);
   }
 
   // The masks' arithmetic does not depend on the chunk's width.

@@ -32,14 +32,14 @@ constexpr Vector Table(char first, char second) {
 
 // The range test's constants for the bytes from `low` to `high`.
 constexpr int Bias(int low) { return 0x80 - low; }
-constexpr int Limit(int low, int high) { return 0x80 + (high - low + 1); }
+constexpr int Last(int low, int high) { return 0x80 + (high - low); }
 
 }  // namespace
 
 const Vector kVectors[kConstantCount] = {
     Splat(','),       Splat(';'),
-    Splat(Bias('/')), Splat(Limit('/', '9')),
-    Splat(Bias('A')), Splat(Limit('A', 'Z')),
+    Splat(Bias('/')), Splat(Last('/', '9')),
+    Splat(Bias('A')), Splat(Last('A', 'Z')),
     Splat(';' - ','), UpperEighths(),
     Table('(', '['),  Table(')', ']'),
 };

@@ -62,7 +62,7 @@ struct PortableChunk {
   static unsigned Count(std::uint64_t mask) { return static_cast<unsigned>(std::popcount(mask)); }
 
   static std::uint64_t PrefixXor(std::uint64_t mask) {
-    for (std::size_t shift = 1; shift < kSize; shift *= 2) mask ^= mask << shift;
+    for (std::size_t shift = 1; shift < 2 * kSize; shift *= 2) mask ^= mask << shift;
     return mask;
   }
 };

@@ -98,7 +98,7 @@ ChunkMasks ClassifyPortable(const char* in, std::size_t size) {
   return masks;
 }
 
-// The portable shifts over a chunk of `size` bytes.
+// The portable shifts over `size` bits.
 std::uint64_t PortableXor(std::uint64_t mask, std::size_t size) {
   for (std::size_t shift = 1; shift < size; shift *= 2) mask ^= mask << shift;
   return mask;
@@ -177,14 +177,16 @@ TEST(ChunkKernels, WriteEveryByteValueInEveryPositionAsThePortableOne) {
   }
 }
 
-// Within a chunk's bits the prefix XOR must be what the portable shifts
-// give: every 16-bit mask, and 32-bit ones of both halves.
+// Within a pair of chunks' bits the prefix XOR must be what the portable
+// shifts give: every 16-bit mask, and wider ones of it repeated.
 TEST(ChunkKernels, PrefixXorAsThePortableOne) {
   for (const Kernel& kernel : UsableKernels()) {
-    const std::uint64_t all = (std::uint64_t{1} << kernel.size) - 1;
+    const std::size_t width = 2 * kernel.size;
+    const std::uint64_t all = ~std::uint64_t{0} >> (64 - width);
     for (std::uint64_t half = 0; half <= 0xFFFF; ++half) {
-      for (const std::uint64_t mask : {half, half << 16 | 0x8001, half * 0x10001}) {
-        ASSERT_EQ(kernel.prefix_xor(mask & all) & all, PortableXor(mask & all, kernel.size) & all)
+      for (const std::uint64_t mask : {half, half << 16 | 0x8001, half * 0x10001,
+                                       half << 48 | 0x8001, half * 0x1000100010001}) {
+        ASSERT_EQ(kernel.prefix_xor(mask & all) & all, PortableXor(mask & all, width) & all)
             << ChunkLevelName(kernel.level) << ": mask " << mask;
       }
     }

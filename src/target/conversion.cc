@@ -1,6 +1,7 @@
 #include "target/conversion.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "countryfile/reader.h"
@@ -16,10 +17,34 @@ namespace {
 constexpr std::size_t kPrefixField = 70;  // its first column
 constexpr std::size_t kPrefixFieldLength = 5;
 
+// Eight bytes from `at`, the first one lowest, on any processor.
+std::uint64_t LoadLittleEndian(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// The comment's name runs to the first ":", looked for eight bytes at a
+// time; each word starts inside the header, so it ends in the slack.
+std::size_t NameLength(std::string_view header) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kColons = kOnes * ':';
+  constexpr std::uint64_t kHighBits = kOnes * 0x80;
+  for (std::size_t at = 0; at < header.size(); at += sizeof kOnes) {
+    const std::uint64_t word = LoadLittleEndian(header.data() + at) ^ kColons;
+    // The lowest byte that was a colon is exact; bytes above it may not be.
+    const std::uint64_t colons = (word - kOnes) & ~word & kHighBits;
+    if (colons != 0) {
+      const auto colon = at + static_cast<std::size_t>(std::countr_zero(colons)) / 8;
+      return std::min(colon + 1, header.size());
+    }
+  }
+  return header.size();
+}
+
 void WriteCommentLine(std::string_view header) {
-  const std::size_t colon = header.find(':');
-  const std::string_view name =
-      header.substr(0, colon == std::string_view::npos ? header.size() : colon + 1);
+  const std::string_view name = header.substr(0, NameLength(header));
   // A name fits in one fixed-size move, which may read into the slack
   // behind the line and write into the room reserved.
   constexpr std::size_t kUsualName = kLineSlack;
@@ -36,6 +61,20 @@ void WriteCommentLine(std::string_view header) {
   Commit(out);
 }
 
+// Blanks and ":" dropped in one pass, which is the same as dropping the
+// blanks first and the ":" afterwards, and blanks after the rest up to
+// six characters. Every character is stored: a dropped one leaves a blank
+// where the next kept one goes, and the field's five never fill all six.
+[[gnu::always_inline]] inline void NormalizeInto(std::string_view field, char* chars) {
+  std::memset(chars, ' ', kPrefixLength);
+  std::size_t kept = 0;
+  for (const char c : field.substr(0, kPrefixFieldLength)) {
+    const bool keep = c != ' ' && c != ':';
+    chars[kept] = keep ? c : ' ';
+    kept += keep;
+  }
+}
+
 // Asked once: the processor does not change during a run.
 ChunkLevel BestChunkLevel() {
   static const ChunkLevel best = UsableChunkLevels().back();
@@ -44,16 +83,10 @@ ChunkLevel BestChunkLevel() {
 
 }  // namespace
 
-// Blanks and ":" dropped in one pass, which is the same as dropping the
-// blanks first and the ":" afterwards.
 PrefixText NormalizePrefix(std::string_view field) {
   PrefixText prefix;
-  std::memset(prefix.Chars, ' ', kPrefixLength);
+  NormalizeInto(field, prefix.Chars);
   prefix.Size = kPrefixLength;
-  std::size_t kept = 0;
-  for (char c : field.substr(0, kPrefixFieldLength)) {
-    if (c != ' ' && c != ':') prefix.Chars[kept++] = c;
-  }
   return prefix;
 }
 
@@ -80,19 +113,22 @@ bool IsFixedPair(std::uint32_t packed) {
   }
 }
 
+// The prefix as NormalizePrefix gives it: its characters first, then
+// blanks.
+bool IsFixedNormalized(const char* chars) {
+  std::uint32_t rest;
+  std::memcpy(&rest, chars + 2, sizeof rest);
+  if (rest != 0x20202020) return false;
+  if (chars[1] == ' ') return chars[0] == 'K';
+  return IsFixedPair(static_cast<unsigned char>(chars[0]) << 8 |
+                     static_cast<unsigned char>(chars[1]));
+}
+
 }  // namespace
 
 bool IsFixedCountry(std::string_view prefix) {
-  // The usual prefix as NormalizePrefix gives it: its characters first,
-  // then blanks.
   if (prefix.size() == kPrefixLength && prefix[0] != ' ') {
-    std::uint32_t rest;
-    std::memcpy(&rest, prefix.data() + 2, sizeof rest);
-    if (rest == 0x20202020) {
-      if (prefix[1] == ' ') return prefix[0] == 'K';
-      return IsFixedPair(static_cast<unsigned char>(prefix[0]) << 8 |
-                         static_cast<unsigned char>(prefix[1]));
-    }
+    if (IsFixedNormalized(prefix.data())) return true;
     if (prefix[1] != ' ' && prefix[2] != ' ') return false;
   }
   std::uint32_t packed = 0;
@@ -105,12 +141,32 @@ bool IsFixedCountry(std::string_view prefix) {
   return kept == 1 ? packed == 'K' : kept == 2 && IsFixedPair(packed);
 }
 
+namespace {
+
+// The entry's prefix is already in its line start: "1 ", six
+// characters, ",".
+void TakeLineStart() {
+  char* start = Entry.LineStart;
+  start[0] = '1';
+  start[1] = ' ';
+  start[2 + kPrefixLength] = ',';
+  Entry.LineStartSize = 3 + kPrefixLength;
+  Entry.Fixed = IsFixedNormalized(start + 2);
+}
+
+}  // namespace
+
+void StartEntry(const PrefixText& prefix) {
+  std::memcpy(Entry.LineStart + 2, prefix.Chars, kPrefixLength);
+  TakeLineStart();
+}
+
 void TakeHeaderLine(std::string_view header) {
   Entry.Dropped = false;
   WriteCommentLine(header);
-  Entry.Points = "1";
   const std::size_t field = std::min(header.size(), kPrefixField - 1);
-  Entry.Prefix = NormalizePrefix(header.substr(field, kPrefixFieldLength));
+  NormalizeInto(header.substr(field, kPrefixFieldLength), Entry.LineStart + 2);
+  TakeLineStart();
 }
 
 char* EmitPrefixChar(char c, char* out) {

@@ -10,20 +10,23 @@
 
 constexpr std::size_t kPrefixLength = 6;
 
-// A primary prefix as NormalizePrefix gives it, kept in place: no text
-// work per header line.
+// A primary prefix as NormalizePrefix gives it.
 struct PrefixText {
   char Chars[kPrefixLength];
-  std::size_t Size;  // 0 before the first header line, 6 after
+  std::size_t Size;  // kPrefixLength
   std::string_view View() const { return {Chars, Size}; }
 };
 
 // The entry being converted.
 struct EntryState {
-  std::string_view Points;  // "1" once a header line has been taken
-  PrefixText Prefix{};      // the primary prefix padded to 6 characters
-  bool InBracket = false;   // inside an override such as (17) or [30]
-  bool Dropped = false;     // from a starred header line to the next header
+  // What each converted line of the entry begins with: points, blank, the
+  // primary prefix padded to 6 characters and ",", or only " ," before the
+  // first header line; copied by one fixed-size move.
+  char LineStart[16] = {' ', ','};
+  std::size_t LineStartSize = 2;
+  bool InBracket = false;  // inside an override such as (17) or [30]
+  bool Dropped = false;    // from a starred header line to the next header
+  bool Fixed = false;      // one of the countries the fixed section supplies
 };
 
 extern EntryState Entry;
@@ -38,32 +41,21 @@ PrefixText NormalizePrefix(std::string_view field);
 // True for the nine countries whose lines the fixed section supplies.
 bool IsFixedCountry(std::string_view prefix);
 
-// Writes the comment line of `header` and takes its points and prefix;
-// reads up to kLineSlack bytes past the header's end, as a line of the
-// reader (countryfile/reader.h) has them.
+// Takes `prefix` as the entry's primary prefix, with points "1".
+void StartEntry(const PrefixText& prefix);
+
+// Writes the comment line of `header` and starts its entry; reads up to
+// kLineSlack bytes past the header's end, as a line of the reader
+// (countryfile/reader.h) has them.
 void TakeHeaderLine(std::string_view header);
 
-// Writes the start of a converted line at `out` and gives its end.
-// Inline: it runs for every line written, and as a call it would cost as
-// much as its work.
+// Writes the start of a converted line at `out` and gives its end; the
+// 16 bytes from `out` may be overwritten. Inline: it runs for every line
+// written, and as a call it would cost as much as its work.
 inline char* BeginPrefixLine(char* out) {
-  // Almost always 1 and 6 bytes: copies of a size known here are single
-  // moves.
-  if (Entry.Points.size() == 1 && Entry.Prefix.Size == kPrefixLength) {
-    *out = Entry.Points[0];
-    out[1] = ' ';
-    std::memcpy(out + 2, Entry.Prefix.Chars, kPrefixLength);
-    out[2 + kPrefixLength] = ',';
-    out += 3 + kPrefixLength;
-  } else {
-    for (const char c : Entry.Points) *out++ = c;
-    *out++ = ' ';
-    std::memcpy(out, Entry.Prefix.Chars, Entry.Prefix.Size);
-    out += Entry.Prefix.Size;
-    *out++ = ',';
-  }
+  std::memcpy(out, Entry.LineStart, sizeof Entry.LineStart);
   Entry.InBracket = false;
-  return out;
+  return out + Entry.LineStartSize;
 }
 
 // Writes `c` at `out`, turned or dropped, and gives the end.

@@ -17,6 +17,7 @@ TEST(NormalizePrefix, DropsBlanksAndColonsPadsToSix) {
   } rows[] = {
       {"  DL:", "DL    "}, {"UA9:", "UA9   "},  {"VP2E:", "VP2E  "}, {"", "      "},
       {"K:", "K     "},    {"3D2/c", "3D2/c "}, {"a:b:c", "abc   "}, {"*IT9:", "*IT9  "},
+      {"::::K", "K     "}, {" : : ", "      "}, {"ABCDE", "ABCDE "},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(NormalizePrefix(row.field).View(), row.prefix) << "'" << row.field << "'";
@@ -58,7 +59,8 @@ TEST(IsFixedCountry, NineExactPrefixes) {
 // Feeds `line` through BeginPrefixLine and EmitPrefixChar.
 std::string EmitLine(std::string_view line, std::uint64_t* count) {
   char out[600];
-  Entry = EntryState{"1", NormalizePrefix("DL")};
+  Entry = EntryState{};
+  StartEntry(NormalizePrefix("DL"));
   PrefixCount = 0;
   char* end = BeginPrefixLine(out);
   for (char c : line) end = EmitPrefixChar(c, end);
@@ -127,7 +129,8 @@ Emitted ByteByByte(std::string_view line, bool in_bracket) {
 }
 
 // Chunk edges are where a chunk converter goes wrong: brackets and
-// separators on either side of 16 and 32 bytes, and the last chunk, which
+// separators on either side of 16, 32 and 64 bytes, counted with and
+// without the indent that a converter may skip, and the last chunk, which
 // reaches past the line's end. Every kernel this processor runs is held
 // against the byte-by-byte conversion.
 TEST(EmitPrefixChars, SameAsByteByByte) {
@@ -163,6 +166,19 @@ TEST(EmitPrefixChars, SameAsByteByByte) {
       {"stray closer before an opener", "    )A(1)B,C],D,E,F,G,H,I;"},
       {"opener inside an override", "    AB,CD,(1(2)3),EF,GH,IJ,KL,MN;"},
       {"closer of the other kind", "    AB,CD,(12],EF,[3),GH,IJ,KL,MN;"},
+      {"indent and exactly 64 bytes", "    " + std::string(63, 'A') + ";"},
+      {"indent and one byte over 64", "    " + std::string(64, 'A') + ";"},
+      {"indent and 64 bytes and a chunk", "    " + std::string(95, 'A') + ";"},
+      {"override across the 64-byte edge after the indent",
+       "    " + std::string(62, 'A') + "(1;2)B;"},
+      {"override across the 64-byte edge left open",
+       "    " + std::string(60, 'A') + "(1,2,3,4,5,6"},
+      {"override opened by byte 64 after the indent", "    " + std::string(63, 'A') + "(1)B,"},
+      {"override across the 64-byte edge", std::string(62, 'A') + "(1;2)B;"},
+      {"override across two pairs", "    A(" + std::string(130, ';') + ")B,"},
+      {"three blanks only", "   " + std::string(61, 'A') + "(1)B;"},
+      {"indent of five", "     " + std::string(60, 'A') + "[1]B;"},
+      {"indent only", "    "},
   };
   for (const ChunkLevel level : UsableChunkLevels()) {
     for (const auto& row : rows) {
@@ -185,6 +201,7 @@ TEST(EmitPrefixChars, SameAsByteByByteOnRandomLines) {
       random = random * 1103515245 + 12345;
       c = alphabet[(random >> 16) % alphabet.size()];
     }
+    if (i % 2 == 1) line.insert(0, "    ");  // as prefix lines begin
     for (const ChunkLevel level : UsableChunkLevels()) {
       ASSERT_EQ(ByChunks(line, false, level), ByteByByte(line, false))
           << ChunkLevelName(level) << ": '" << line << "'";
@@ -194,7 +211,8 @@ TEST(EmitPrefixChars, SameAsByteByByteOnRandomLines) {
 
 TEST(BeginPrefixLine, ClosesABracketLeftOpen) {
   char out[32];
-  Entry = EntryState{"1", NormalizePrefix("DL")};
+  Entry = EntryState{};
+  StartEntry(NormalizePrefix("DL"));
   Entry.InBracket = true;
   char* end = BeginPrefixLine(out);
   end = EmitPrefixChar('A', end);
@@ -241,7 +259,7 @@ TEST_F(ConvertEntriesTest, Entries) {
   const struct {
     const char* name;
     std::string input;
-    const char* written;
+    std::string written;
     std::uint64_t count;
   } rows[] = {
       {"plain entry", Header("Germany:", "DL:") + "    DA,DB,\r\n    Y8;\r\n",
@@ -264,6 +282,10 @@ TEST_F(ConvertEntriesTest, Entries) {
       {"prefix line starred in column 70", "Malta:\r\n" + std::string(69, ' ') + "*AB;\r\n",
        "#Malta:\n", 0},
       {"header without colon is written whole", "Atlantis\r\n", "#Atlantis\n", 0},
+      {"colon of the next line is not the header's", "Atlantis\r\nMu:\r\n", "#Atlantis\n#Mu:\n", 0},
+      {"colon past the first eight bytes", "Far Far Away Land: x\r\n", "#Far Far Away Land:\n", 0},
+      {"name longer than one move", std::string(40, 'N') + ":\r\n",
+       "#" + std::string(40, 'N') + ":\n", 0},
   };
   for (const auto& row : rows) {
     std::uint64_t count = 0;

@@ -16,7 +16,7 @@
 
 namespace prefix_lines {
 
-static_assert(kMaxChunkSize <= kLineSlack, "a chunk may reach past a line's end");
+static_assert(kMaxChunkSize <= kLineSlack, "a pair's second chunk may reach past a line's end");
 
 constexpr std::size_t kStarColumn = 70;
 
@@ -36,24 +36,24 @@ struct ChunkOverrides {
 // bracket flips the state and a prefix XOR of the bracket mask marks the
 // inside in a fixed number of steps. False when a bracket does not take
 // its turn, such as "((" or a stray ")".
-template <class Chunk>
+template <class Chunk, std::size_t kWidth>
 [[gnu::always_inline]] inline bool FindAlternatingOverrides(std::uint64_t openers,
                                                             std::uint64_t closers, bool carried,
                                                             ChunkOverrides& overrides) {
-  constexpr std::uint64_t kAll = (std::uint64_t{1} << Chunk::kSize) - 1;
+  constexpr std::uint64_t kAll = ~std::uint64_t{0} >> (64 - kWidth);
   const std::uint64_t brackets = openers | closers;
   const std::uint64_t inside = (Chunk::PrefixXor(brackets) ^ (0 - std::uint64_t{carried})) & kAll;
-  overrides = {inside, (inside >> (Chunk::kSize - 1)) != 0};
+  overrides = {inside, (inside >> (kWidth - 1)) != 0};
   return (inside & brackets) == openers;
 }
 
 // Any brackets, one override at a time: an opening bracket inside an
 // override changes nothing, and the first closing bracket ends it; a
 // closing bracket outside one is stray and only dropped.
-template <class Chunk>
+template <std::size_t kWidth>
 [[gnu::always_inline]] inline ChunkOverrides FindOverrides(std::uint64_t openers,
                                                            std::uint64_t closers, bool carried) {
-  constexpr std::uint64_t kAll = (std::uint64_t{1} << Chunk::kSize) - 1;
+  constexpr std::uint64_t kAll = ~std::uint64_t{0} >> (64 - kWidth);
   std::uint64_t inside = 0;
   if (carried) {
     if (closers == 0) return {kAll, true};
@@ -73,44 +73,81 @@ template <class Chunk>
   return {inside, false};
 }
 
-// Converts the chunk at `in` where `inside_line` has its bits, with
-// `open` telling whether an override runs on into it and then whether
-// one runs on out of it. A ";" inside an override still writes ",", and
-// each such "," counts.
-template <class Chunk>
-[[gnu::always_inline]] inline char* ConvertChunk(const char* in, std::uint64_t inside_line,
-                                                 bool& open, std::uint64_t& count, char* out) {
-  const typename Chunk::Bytes bytes = Chunk::Load(in);
-  const ChunkMasks masks = Chunk::Classify(bytes);
+// The bytes to write among `kWidth` bytes sorted into `masks`, where
+// `inside_line` has its bits, with `open` telling whether an override
+// runs on into them and then whether one runs on out of them. A ";"
+// inside an override still writes ",", and each such "," counts.
+template <class Chunk, std::size_t kWidth>
+[[gnu::always_inline]] inline std::uint64_t WrittenBytes(const ChunkMasks& masks,
+                                                         std::uint64_t inside_line, bool& open,
+                                                         std::uint64_t& count) {
   const std::uint64_t openers = masks.Openers & inside_line;
   const std::uint64_t closers = masks.Closers & inside_line;
   const std::uint64_t semicolons = masks.Semicolons & inside_line;
-  // Brackets nearly always take turns; testing a chunk for them first
+  // Brackets nearly always take turns; testing the bytes for them first
   // would be a branch that goes either way.
   ChunkOverrides overrides;
-  if (!FindAlternatingOverrides<Chunk>(openers, closers, open, overrides)) {
-    overrides = FindOverrides<Chunk>(openers, closers, open);
+  if (!FindAlternatingOverrides<Chunk, kWidth>(openers, closers, open, overrides)) {
+    overrides = FindOverrides<kWidth>(openers, closers, open);
   }
   open = overrides.LeftOpen;
   const std::uint64_t written = (masks.Kept & inside_line & ~overrides.Inside) | semicolons;
   count += Chunk::Count(written & (masks.Commas | semicolons));
+  return written;
+}
+
+// Converts the chunk at `in`: WrittenBytes, then writes them.
+template <class Chunk>
+[[gnu::always_inline]] inline char* ConvertChunk(const char* in, std::uint64_t inside_line,
+                                                 bool& open, std::uint64_t& count, char* out) {
+  const typename Chunk::Bytes bytes = Chunk::Load(in);
+  const std::uint64_t written =
+      WrittenBytes<Chunk, Chunk::kSize>(Chunk::Classify(bytes), inside_line, open, count);
   return Chunk::Write(bytes, written, out);
 }
 
-// EmitPrefixChar for every byte of `line`, a chunk at a time; the last
-// chunk reaches past the line's end, and its bits there are cleared.
+// Two chunks from `in` as one: their masks side by side, so that the
+// bracket and count work is done once for both.
 template <class Chunk>
-[[gnu::always_inline]] inline char* EmitPrefixCharsWith(CountryLine line, char* out) {
-  constexpr std::uint64_t kAll = (std::uint64_t{1} << Chunk::kSize) - 1;
+[[gnu::always_inline]] inline char* ConvertPair(const char* in, std::uint64_t inside_line,
+                                                bool& open, std::uint64_t& count, char* out) {
+  constexpr std::size_t kSize = Chunk::kSize;
+  constexpr std::uint64_t kAll = (std::uint64_t{1} << kSize) - 1;
+  const typename Chunk::Bytes first = Chunk::Load(in);
+  const typename Chunk::Bytes second = Chunk::Load(in + kSize);
+  const ChunkMasks low = Chunk::Classify(first);
+  const ChunkMasks high = Chunk::Classify(second);
+  const ChunkMasks masks = {low.Kept | high.Kept << kSize, low.Commas | high.Commas << kSize,
+                            low.Semicolons | high.Semicolons << kSize,
+                            low.Openers | high.Openers << kSize,
+                            low.Closers | high.Closers << kSize};
+  const std::uint64_t written = WrittenBytes<Chunk, 2 * kSize>(masks, inside_line, open, count);
+  out = Chunk::Write(first, written & kAll, out);
+  return Chunk::Write(second, written >> kSize, out);
+}
+
+// EmitPrefixChar for every byte of `line`, a pair of chunks at a time,
+// with `open` as Entry.InBracket; the last chunk reaches past the line's
+// end, and its bits there are cleared.
+template <class Chunk>
+[[gnu::always_inline]] inline char* ConvertLine(CountryLine line, bool& open, char* out) {
+  constexpr std::size_t kPair = 2 * Chunk::kSize;
+  static_assert(kPair <= 64, "a pair's masks fit one word");
+  constexpr std::uint64_t kAll = ~std::uint64_t{0} >> (64 - kPair);
+  // The blanks that begin a prefix line change nothing; without them a
+  // line of up to 68 characters fits one pair of 32-byte chunks.
+  constexpr std::string_view kIndent = "    ";
+  if (line.starts_with(kIndent)) line.remove_prefix(kIndent.size());
   std::uint64_t count = 0;
-  bool open = Entry.InBracket;
   std::size_t at = 0;
-  for (; at + Chunk::kSize <= line.size(); at += Chunk::kSize) {
-    out = ConvertChunk<Chunk>(line.data() + at, kAll, open, count, out);
+  for (; at + kPair <= line.size(); at += kPair) {
+    out = ConvertPair<Chunk>(line.data() + at, kAll, open, count, out);
   }
-  if (at < line.size()) {
-    const std::size_t left = line.size() - at;
-    const std::uint64_t inside_line = (std::uint64_t{1} << left) - 1;
+  const std::size_t left = line.size() - at;
+  const std::uint64_t inside_line = (std::uint64_t{1} << left) - 1;
+  if (left > Chunk::kSize) {
+    out = ConvertPair<Chunk>(line.data() + at, inside_line, open, count, out);
+  } else if (left > 0) {
     bool done = false;
     if constexpr (requires { typename Chunk::Half; }) {
       if (left <= Chunk::Half::kSize) {
@@ -120,8 +157,15 @@ template <class Chunk>
     }
     if (!done) out = ConvertChunk<Chunk>(line.data() + at, inside_line, open, count, out);
   }
-  Entry.InBracket = open;
   PrefixCount += count;
+  return out;
+}
+
+template <class Chunk>
+[[gnu::always_inline]] inline char* EmitPrefixCharsWith(CountryLine line, char* out) {
+  bool open = Entry.InBracket;
+  out = ConvertLine<Chunk>(line, open, out);
+  Entry.InBracket = open;
   return out;
 }
 
@@ -131,7 +175,10 @@ template <class Chunk>
   // the scratch bytes that a kernel may write past its end.
   char* out = Reserve(kMaxLineLength + 16 + kMaxChunkScratch);
   out = BeginPrefixLine(out);
-  out = EmitPrefixCharsWith<Chunk>(line, out);
+  // Whether an override is left open matters to no later line: each
+  // begins outside one.
+  bool open = false;
+  out = ConvertLine<Chunk>(line, open, out);
   *out++ = '\r';
   *out++ = '\n';
   Commit(out);
@@ -139,17 +186,15 @@ template <class Chunk>
 
 template <class Chunk>
 [[gnu::always_inline]] inline void ConvertEntriesWith() {
-  // Whether the entry is a fixed country only changes at a header line.
-  bool fixed_country = IsFixedCountry(Entry.Prefix.View());
   while (!AtEnd()) {
     const CountryLine line = ReadCountryLine();
-    const bool is_header = !line.empty() && line.front() != ' ';
-    if (IsStarred(line)) {
-      if (is_header) Entry.Dropped = true;
-    } else if (is_header) {
-      TakeHeaderLine(line);
-      fixed_country = IsFixedCountry(Entry.Prefix.View());
-    } else if (!Entry.Dropped && !fixed_country) {
+    if (!line.empty() && line.front() != ' ') {
+      if (IsStarred(line)) {
+        Entry.Dropped = true;
+      } else {
+        TakeHeaderLine(line);
+      }
+    } else if (!(Entry.Dropped | Entry.Fixed) && !IsStarred(line)) {
       WritePrefixLine<Chunk>(line);
     }
   }
