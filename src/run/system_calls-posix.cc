@@ -21,3 +21,5 @@ int LockCall(int fd) { return flock(fd, LOCK_EX | LOCK_NB); }
 int TruncateCall(int fd) { return ftruncate(fd, 0); }
 
 int SetFlagsCall(int fd, int flags) { return fcntl(fd, F_SETFL, flags); }
+
+bool TransfersOverlap() { return true; }
