@@ -4,11 +4,22 @@
 #include <cstring>
 #include <string>
 
+#include "run/platform.h"
 #include "test/temp_folder.h"
 
 namespace {
 
-class TargetFileTest : public TempFolderTest {};
+class TargetFileTest : public TempFolderTest {
+ protected:
+  // VEXA.NEW may never be the file last opened for reading, and an
+  // earlier test's input, deleted since, may have left VEXA.NEW its inode
+  // number: the last input is made one that stays.
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    WriteFile("CTY.DAT", "");
+    CloseFile(OpenForReading("CTY.DAT", "open CTY.DAT"), "close CTY.DAT");
+  }
+};
 
 // What is put lands in order through both buffers in turn, whatever the
 // pieces and wherever a flush comes.
