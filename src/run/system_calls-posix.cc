@@ -22,4 +22,5 @@ int TruncateCall(int fd) { return ftruncate(fd, 0); }
 
 int SetFlagsCall(int fd, int flags) { return fcntl(fd, F_SETFL, flags); }
 
-bool TransfersOverlap() { return true; }
+// CMake's CTYCONV_HELPER_THREADS, 1 or 0.
+bool TransfersOverlap() { return CTYCONV_HELPER_THREADS != 0; }
