@@ -3,8 +3,9 @@
 # that the page works from file:// and needs no fetch.
 set_target_properties(ctyconv PROPERTIES OUTPUT_NAME ctyconv-module)
 set(web_library ${CMAKE_SOURCE_DIR}/src/run/platform-web.js)
-# No memory growth: the run keeps to its fixed blocks for any input size,
-# and a run that needed more would stop instead of growing.
+# No memory growth: the run keeps to its fixed blocks (two read blocks and
+# two write buffers of 1 MiB) for any input size, and a run that needed
+# more would stop instead of growing.
 target_link_options(ctyconv PRIVATE
   -sENVIRONMENT=worker
   -sMODULARIZE=1
@@ -12,7 +13,7 @@ target_link_options(ctyconv PRIVATE
   -sFILESYSTEM=0
   -sMALLOC=emmalloc
   -sTOTAL_STACK=262144
-  -sINITIAL_MEMORY=4194304
+  -sINITIAL_MEMORY=8388608
   -sALLOW_MEMORY_GROWTH=0
   --js-library=${web_library})
 set_property(TARGET ctyconv APPEND PROPERTY LINK_DEPENDS ${web_library})

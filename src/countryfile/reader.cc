@@ -2,14 +2,21 @@
 
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "countryfile/block_sweep.h"
 
 std::string CountryFileName = "CTY.DAT";
 
+namespace {
+
+alignas(64) char Blocks[2][kReadBlockSize + country_file::kWordBits];
+
+}  // namespace
+
 namespace country_file {
 
-char Block[kReadBlockSize + kWordBits];
+char* Block = Blocks[0];
 std::uint64_t LineEnds[kReadBlockSize / kWordBits + 1];
 std::size_t Position;
 std::size_t Limit;
@@ -26,6 +33,7 @@ constexpr std::size_t kBlockSize = kReadBlockSize;
 constexpr const char* kReadLocation = "read CTY.DAT";
 
 FileHandle Input;
+char* Incoming = Blocks[1];               // the block being read into
 bool NoMoreBlocks;                        // end of file or a Ctrl-Z seen
 char Spill[kMaxLineLength + kLineSlack];  // a line that runs across a block boundary
 
@@ -85,8 +93,13 @@ bool Refill() {
   Position = 0;
   Limit = 0;
   if (NoMoreBlocks) return false;
-  Limit = ReadBlock(Input, Block, kBlockSize, kReadLocation);
-  if (Limit == 0) NoMoreBlocks = true;
+  Limit = FinishRead(Input);
+  std::swap(Block, Incoming);
+  if (Limit == 0) {
+    NoMoreBlocks = true;
+  } else {
+    StartRead(Input, Incoming, kBlockSize, kReadLocation);
+  }
   // Nothing behind a Ctrl-Z is data, so the block is cut there once
   // instead of testing every line for it. The sweep mixes whole groups
   // into the digest only while its words fall to the lanes in turn from
@@ -134,6 +147,7 @@ bool Refill() {
 
 void OpenCountryFile() {
   Input = OpenForReading(CountryFileName.c_str(), "open CTY.DAT");
+  StartRead(Input, Incoming, kBlockSize, kReadLocation);
   Position = 0;
   Limit = 0;
   NoMoreBlocks = false;

@@ -40,9 +40,10 @@ namespace country_file {
 
 constexpr std::size_t kWordBits = 64;
 
-// The block as read, with slack for whole 64-byte scans and the byte
+// The block the lines come from, while the next one is read into the
+// other of two: each with slack for whole 64-byte scans and the byte
 // after the data.
-extern char Block[kReadBlockSize + kWordBits];
+extern char* Block;
 // One bit per byte of Block, set at every CR and LF and at Limit, so
 // finding a line end is a bit search that always stops inside the data.
 extern std::uint64_t LineEnds[kReadBlockSize / kWordBits + 1];

@@ -1,5 +1,7 @@
 #include "countryfile/reader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,49 @@ TEST_F(ReaderTest, BlockBoundaries) {
     Lines expected{first.substr(0, kMaxLineLength)};
     expected.insert(expected.end(), row.rest.begin(), row.rest.end());
     EXPECT_EQ(ReadAll(first + row.tail), expected) << row.name;
+  }
+}
+
+// Lines come in order through both blocks in turn, wherever the blocks'
+// boundaries fall, and a Ctrl-Z ends them in any block.
+TEST_F(ReaderTest, ManyBlocksInTurn) {
+  const std::size_t block = kReadBlockSize;
+  // Numbered lines of growing length up to `size` bytes in all, the last
+  // one padded to end there.
+  const auto numbered = [](std::size_t size) {
+    std::string bytes;
+    for (int i = 0; bytes.size() + 40 < size; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+    return bytes + std::string(size - bytes.size() - 2, 'p') + "\r\n";
+  };
+  const auto lines_of = [](std::string_view bytes) {
+    Lines lines;
+    for (std::size_t start = 0; start < bytes.size();) {
+      const std::size_t end = std::min(bytes.find('\r', start), bytes.size());
+      lines.emplace_back(bytes.substr(start, end - start));
+      start = end + 1;
+      if (start < bytes.size() && bytes[start] == '\n') ++start;
+    }
+    return lines;
+  };
+  const struct {
+    const char* name;
+    std::size_t size;
+    std::size_t ctrl_z;  // where a Ctrl-Z replaces a byte, if below size
+  } rows[] = {
+      {"three blocks less a byte", 3 * block - 1, SIZE_MAX},
+      {"four whole blocks", 4 * block, SIZE_MAX},
+      {"five blocks and a few bytes", 5 * block + 7, SIZE_MAX},
+      {"a Ctrl-Z in the third of five blocks", 5 * block, 2 * block + 100},
+      {"a Ctrl-Z first in the second block", 3 * block, block},
+  };
+  for (const auto& row : rows) {
+    std::string bytes = numbered(row.size);
+    Lines expected = lines_of(bytes);
+    if (row.ctrl_z < row.size) {
+      expected = lines_of(std::string_view(bytes).substr(0, row.ctrl_z));
+      bytes[row.ctrl_z] = '\x1a';
+    }
+    EXPECT_TRUE(ReadAll(bytes) == expected) << row.name;
   }
 }
 

@@ -11,7 +11,8 @@ constexpr unsigned long kInputChanged = 100;
 
 // Shows "Runtime error NNN at <location>." after all console output so
 // far and ends the process with `code` as its status. Nothing is closed
-// or removed first: a partial target stays as written.
+// or removed first: a partial target stays as written, with the write
+// still in flight, if any, landed before the line shows.
 [[noreturn]] void RunTimeError(unsigned long code, const char* location);
 
 #endif  // CTYCONV_RUN_FAILURE_H_

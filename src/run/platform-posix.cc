@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +39,140 @@ int OpenRetried(const char* name, int flags, const char* location) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) RunTimeError(LastErrorCode(), location);
   return fd;
+}
+
+// A read or write handed to a helper thread, one slot per file with a
+// transfer in flight: the country file's and the target's.
+struct Transfer {
+  int File = -1;  // -1: the slot is free
+  char* Into = nullptr;
+  const char* From = nullptr;  // set for a write
+  std::size_t Size = 0;
+  const char* Location = nullptr;
+  bool Helped = false;    // a helper thread serves the slot
+  bool Deferred = false;  // made by the caller instead, when it finishes
+  bool Queued = false;    // the helper's until it has moved the bytes
+  ssize_t Moved = 0;
+  int Error = 0;
+};
+
+struct Outcome {
+  ssize_t Moved;
+  int Error;
+  std::size_t Size;
+  bool Writing;
+  const char* Location;
+};
+
+Transfer Transfers[2];
+// Guards Queued; while it is set, the helper alone touches the slot.
+pthread_mutex_t Lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t Changed = PTHREAD_COND_INITIALIZER;
+
+void Move(Transfer& transfer) {
+  ssize_t moved;
+  do {
+    moved = transfer.From != nullptr ? WriteCall(transfer.File, transfer.From, transfer.Size)
+                                     : ReadCall(transfer.File, transfer.Into, transfer.Size);
+  } while (moved < 0 && errno == EINTR);
+  transfer.Moved = moved;
+  transfer.Error = errno;
+}
+
+void* Help(void* slot) {
+  Transfer& transfer = *static_cast<Transfer*>(slot);
+  pthread_mutex_lock(&Lock);
+  for (;;) {
+    while (!transfer.Queued) pthread_cond_wait(&Changed, &Lock);
+    pthread_mutex_unlock(&Lock);
+    Move(transfer);
+    pthread_mutex_lock(&Lock);
+    transfer.Queued = false;
+    pthread_cond_broadcast(&Changed);
+  }
+}
+
+// Once per process; a slot whose helper cannot start moves its bytes in
+// the caller, as the fault build does.
+bool StartHelpers() {
+  if (!TransfersOverlap()) return false;
+  for (Transfer& transfer : Transfers) {
+    pthread_t helper;
+    transfer.Helped = pthread_create(&helper, nullptr, Help, &transfer) == 0;
+    if (transfer.Helped) pthread_detach(helper);
+  }
+  return true;
+}
+
+Transfer* InFlight(int file) {
+  for (Transfer& transfer : Transfers) {
+    if (transfer.File == file) return &transfer;
+  }
+  return nullptr;
+}
+
+// Frees the slot before its outcome is reported, since RunTimeError
+// settles whatever is still in flight.
+Outcome Wait(Transfer& transfer) {
+  if (transfer.Deferred) {
+    Move(transfer);
+  } else {
+    pthread_mutex_lock(&Lock);
+    while (transfer.Queued) pthread_cond_wait(&Changed, &Lock);
+    pthread_mutex_unlock(&Lock);
+  }
+  transfer.File = -1;
+  return {transfer.Moved, transfer.Error, transfer.Size, transfer.From != nullptr,
+          transfer.Location};
+}
+
+// A deferred read that is dropped never happens at all.
+void Drop(Transfer& transfer) {
+  if (transfer.Deferred) {
+    transfer.File = -1;
+  } else {
+    Wait(transfer);
+  }
+}
+
+std::size_t Report(const Outcome& done) {
+  if (done.Moved < 0) RunTimeError(static_cast<unsigned long>(done.Error), done.Location);
+  if (done.Writing && static_cast<std::size_t>(done.Moved) != done.Size) {
+    RunTimeError(kShortWrite, done.Location);
+  }
+  return static_cast<std::size_t>(done.Moved);
+}
+
+// A write is finished and its failure reported; a read is dropped.
+void Settle(Transfer& transfer) {
+  if (transfer.From != nullptr) {
+    Report(Wait(transfer));
+  } else {
+    Drop(transfer);
+  }
+}
+
+void Start(int file, char* into, const char* from, std::size_t size, const char* location) {
+  static const bool kOverlapped = StartHelpers();
+  Transfer* transfer = InFlight(-1);
+  // More files at once than slots is a fault of the caller.
+  if (transfer == nullptr) std::abort();
+  transfer->File = file;
+  transfer->Into = into;
+  transfer->From = from;
+  transfer->Size = size;
+  transfer->Location = location;
+  transfer->Deferred = !kOverlapped || !transfer->Helped;
+  if (transfer->Deferred) {
+    // A write goes out where it starts, a read waits until its data is
+    // needed: where a run without helpers makes each call.
+    if (from != nullptr) Report(Wait(*transfer));
+    return;
+  }
+  pthread_mutex_lock(&Lock);
+  transfer->Queued = true;
+  pthread_cond_broadcast(&Changed);
+  pthread_mutex_unlock(&Lock);
 }
 
 }  // namespace
@@ -106,25 +241,28 @@ FileHandle CreateForWriting(const char* name, const char* location) {
   return fd;
 }
 
-std::size_t ReadBlock(FileHandle file, char* buffer, std::size_t size, const char* location) {
-  ssize_t got;
-  do {
-    got = ReadCall(static_cast<int>(file), buffer, size);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) RunTimeError(LastErrorCode(), location);
-  return static_cast<std::size_t>(got);
+void StartRead(FileHandle file, char* buffer, std::size_t size, const char* location) {
+  Start(static_cast<int>(file), buffer, nullptr, size, location);
 }
 
-void WriteBlock(FileHandle file, const char* data, std::size_t size, const char* location) {
-  ssize_t put;
-  do {
-    put = WriteCall(static_cast<int>(file), data, size);
-  } while (put < 0 && errno == EINTR);
-  if (put < 0) RunTimeError(LastErrorCode(), location);
-  if (static_cast<std::size_t>(put) != size) RunTimeError(kShortWrite, location);
+std::size_t FinishRead(FileHandle file) { return Report(Wait(*InFlight(static_cast<int>(file)))); }
+
+void StartWrite(FileHandle file, const char* data, std::size_t size, const char* location) {
+  Start(static_cast<int>(file), nullptr, data, size, location);
+}
+
+void FinishWrite(FileHandle file) {
+  if (Transfer* transfer = InFlight(static_cast<int>(file))) Report(Wait(*transfer));
+}
+
+void FinishTransfers() {
+  for (Transfer& transfer : Transfers) {
+    if (transfer.File >= 0) Settle(transfer);
+  }
 }
 
 void CloseFile(FileHandle file, const char* location) {
+  if (Transfer* transfer = InFlight(static_cast<int>(file))) Settle(*transfer);
   // Retrying close after EINTR may close another file; report it instead.
   if (CloseCall(static_cast<int>(file)) != 0) RunTimeError(LastErrorCode(), location);
 }

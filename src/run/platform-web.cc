@@ -33,6 +33,12 @@ constexpr FileHandle kTarget = 2;
 constexpr unsigned long kNoSuchFile = 2;
 
 std::uint64_t InputPosition;
+// The page's reads are synchronous (FileReaderSync in the worker), so a
+// read happens as it finishes, and a read the run no longer wants never
+// happens; a write is handed to the page as it starts.
+char* ReadInto;
+std::size_t ReadSize;
+const char* ReadLocation;
 unsigned long LastError;
 
 }  // namespace
@@ -58,19 +64,29 @@ FileHandle CreateForWriting(const char* /*name*/, const char* /*location*/) {
   return kTarget;
 }
 
-std::size_t ReadBlock(FileHandle /*file*/, char* buffer, std::size_t size, const char* location) {
-  const int got = PageReadInput(static_cast<double>(InputPosition), buffer, size);
+void StartRead(FileHandle /*file*/, char* buffer, std::size_t size, const char* location) {
+  ReadInto = buffer;
+  ReadSize = size;
+  ReadLocation = location;
+}
+
+std::size_t FinishRead(FileHandle /*file*/) {
+  const int got = PageReadInput(static_cast<double>(InputPosition), ReadInto, ReadSize);
   if (got < 0) {
     LastError = static_cast<unsigned long>(-got);
-    RunTimeError(LastError, location);
+    RunTimeError(LastError, ReadLocation);
   }
   InputPosition += static_cast<std::uint64_t>(got);
   return static_cast<std::size_t>(got);
 }
 
-void WriteBlock(FileHandle /*file*/, const char* data, std::size_t size, const char* /*location*/) {
+void StartWrite(FileHandle /*file*/, const char* data, std::size_t size, const char* /*location*/) {
   PageWriteTarget(data, size);
 }
+
+void FinishWrite(FileHandle /*file*/) {}
+
+void FinishTransfers() {}
 
 void CloseFile(FileHandle file, const char* /*location*/) {
   if (file == kTarget) PageCloseTarget();

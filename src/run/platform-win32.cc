@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <map>
 
 #include "run/failure.h"
 #include "run/platform.h"
@@ -17,6 +18,17 @@ DWORD ClampedCount(std::size_t size) {
   constexpr std::size_t kMost = std::numeric_limits<DWORD>::max();
   return static_cast<DWORD>(size < kMost ? size : kMost);
 }
+
+// Transfers happen in the caller, without helper threads: a write as it
+// starts, a read as it finishes, so that a read the run no longer wants
+// never happens and never reports.
+struct PendingRead {
+  char* Into;
+  std::size_t Size;
+  const char* Location;
+};
+
+std::map<FileHandle, PendingRead> PendingReads;
 
 FileHandle Open(const char* name, DWORD access, DWORD disposition, const char* location) {
   const HANDLE file = CreateFileA(name, access, FILE_SHARE_READ, nullptr, disposition,
@@ -49,15 +61,21 @@ FileHandle CreateForWriting(const char* name, const char* location) {
   return Open(name, GENERIC_WRITE, CREATE_ALWAYS, location);
 }
 
-std::size_t ReadBlock(FileHandle file, char* buffer, std::size_t size, const char* location) {
+void StartRead(FileHandle file, char* buffer, std::size_t size, const char* location) {
+  PendingReads[file] = {buffer, size, location};
+}
+
+std::size_t FinishRead(FileHandle file) {
+  const PendingRead read = PendingReads.at(file);
+  PendingReads.erase(file);
   DWORD got = 0;
-  if (!ReadFile(AsHandle(file), buffer, ClampedCount(size), &got, nullptr)) {
-    RunTimeError(LastErrorCode(), location);
+  if (!ReadFile(AsHandle(file), read.Into, ClampedCount(read.Size), &got, nullptr)) {
+    RunTimeError(LastErrorCode(), read.Location);
   }
   return got;
 }
 
-void WriteBlock(FileHandle file, const char* data, std::size_t size, const char* location) {
+void StartWrite(FileHandle file, const char* data, std::size_t size, const char* location) {
   DWORD put = 0;
   if (!WriteFile(AsHandle(file), data, ClampedCount(size), &put, nullptr)) {
     RunTimeError(LastErrorCode(), location);
@@ -65,7 +83,12 @@ void WriteBlock(FileHandle file, const char* data, std::size_t size, const char*
   if (put != size) RunTimeError(kShortWrite, location);
 }
 
+void FinishWrite(FileHandle /*file*/) {}
+
+void FinishTransfers() {}
+
 void CloseFile(FileHandle file, const char* location) {
+  PendingReads.erase(file);
   if (!CloseHandle(AsHandle(file))) RunTimeError(LastErrorCode(), location);
 }
 

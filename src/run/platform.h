@@ -48,14 +48,30 @@ FileHandle OpenForReading(const char* name, const char* location);
 // never written.
 FileHandle CreateForWriting(const char* name, const char* location);
 
-// Reads up to `size` bytes; 0 only at the end of the file.
-std::size_t ReadBlock(FileHandle file, char* buffer, std::size_t size, const char* location);
+// Transfers that run while the caller goes on with its work: at most one
+// is in flight per file, and its buffer belongs to the system until it is
+// finished. `location` names the transfer for the run-time error line. A
+// failure is reported when the transfer is finished, never earlier, so a
+// read that the run never finishes (its data no longer wanted) reports
+// nothing; a platform without helpers may make a write, and report it,
+// as it starts.
+void StartRead(FileHandle file, char* buffer, std::size_t size, const char* location);
 
-// Writes all `size` bytes in one call; a call that moves fewer is the
-// failure 101.
-void WriteBlock(FileHandle file, const char* data, std::size_t size, const char* location);
+// The bytes the started read gave; 0 only at the end of the file.
+std::size_t FinishRead(FileHandle file);
 
+// All `size` bytes in one call; a call that moves fewer is the failure 101.
+void StartWrite(FileHandle file, const char* data, std::size_t size, const char* location);
+
+// Waits for the write in flight on `file`, if there is one.
+void FinishWrite(FileHandle file);
+
+// Finishes a write in flight and drops a read in flight first.
 void CloseFile(FileHandle file, const char* location);
+
+// Runs before a run-time error is shown: finishes every write in flight,
+// so that a target holds all it was handed, and lets every read end.
+void FinishTransfers();
 
 // The local date of the file's last modification; 0.0.1980 when the
 // system cannot tell.

@@ -170,3 +170,5 @@ int SetFlagsCall(int fd, int flags) {
   Trace("flags", FileNames[fd], 0);
   return result;
 }
+
+bool TransfersOverlap() { return false; }

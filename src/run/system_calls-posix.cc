@@ -21,3 +21,6 @@ int LockCall(int fd) { return flock(fd, LOCK_EX | LOCK_NB); }
 int TruncateCall(int fd) { return ftruncate(fd, 0); }
 
 int SetFlagsCall(int fd, int flags) { return fcntl(fd, F_SETFL, flags); }
+
+// CMake's CTYCONV_HELPER_THREADS, 1 or 0.
+bool TransfersOverlap() { return CTYCONV_HELPER_THREADS != 0; }

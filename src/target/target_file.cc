@@ -9,16 +9,21 @@ namespace {
 constexpr const char* kWriteLocation = "write VEXA.NEW";
 
 FileHandle Target;
+char Buffers[2][target_file::kBufferSize];
 
 }  // namespace
 
 namespace target_file {
 
-char Buffer[kBufferSize];
+char* Buffer = Buffers[0];
 std::size_t Used;
 
 void Flush() {
-  if (Used > 0) WriteBlock(Target, Buffer, Used, kWriteLocation);
+  if (Used == 0) return;
+  // One write in flight at a time, and the other buffer is needed next.
+  FinishWrite(Target);
+  StartWrite(Target, Buffer, Used, kWriteLocation);
+  Buffer = Buffer == Buffers[0] ? Buffers[1] : Buffers[0];
   Used = 0;
 }
 

@@ -1,5 +1,5 @@
-// The target file "VEXA.NEW", written through one large buffer and
-// direct, checked write calls.
+// The target file "VEXA.NEW", written through two large buffers in turn:
+// one is filled while the other is being written.
 #ifndef CTYCONV_TARGET_TARGET_FILE_H_
 #define CTYCONV_TARGET_TARGET_FILE_H_
 
@@ -24,9 +24,12 @@ namespace target_file {
 
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
-extern char Buffer[kBufferSize];
+extern char* Buffer;  // the one being filled
 extern std::size_t Used;
 
+// Starts writing what is buffered and goes on in the other buffer, once
+// that one's own write is done. What is still in flight is finished by
+// CloseTargetFile, or by RunTimeError before it reports anything.
 void Flush();
 
 }  // namespace target_file

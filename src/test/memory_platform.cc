@@ -21,9 +21,14 @@ struct ProcessEnd {
   unsigned long Status;
 };
 
+// Transfers happen in the caller, as a platform without helpers makes
+// them: a write as it starts, a read as it finishes, so that a read the
+// run no longer wants never happens.
 struct OpenFile {
   std::string Name;
   std::size_t Position = 0;
+  char* ReadInto = nullptr;
+  std::size_t ReadSize = 0;
 };
 
 std::vector<OpenFile> OpenFiles;
@@ -66,19 +71,28 @@ FileHandle CreateForWriting(const char* name, const char* /*location*/) {
   return Open(name);
 }
 
-std::size_t ReadBlock(FileHandle file, char* buffer, std::size_t size, const char* /*location*/) {
+void StartRead(FileHandle file, char* buffer, std::size_t size, const char* /*location*/) {
+  OpenFile& open = OpenFiles.at(static_cast<std::size_t>(file));
+  open.ReadInto = buffer;
+  open.ReadSize = MemoryReadLimit > 0 ? std::min(size, MemoryReadLimit) : size;
+}
+
+std::size_t FinishRead(FileHandle file) {
   OpenFile& open = OpenFiles.at(static_cast<std::size_t>(file));
   const std::string& bytes = MemoryFiles[open.Name];
-  if (MemoryReadLimit > 0) size = std::min(size, MemoryReadLimit);
-  const std::size_t got = std::min(size, bytes.size() - open.Position);
-  std::memcpy(buffer, bytes.data() + open.Position, got);
+  const std::size_t got = std::min(open.ReadSize, bytes.size() - open.Position);
+  std::memcpy(open.ReadInto, bytes.data() + open.Position, got);
   open.Position += got;
   return got;
 }
 
-void WriteBlock(FileHandle file, const char* data, std::size_t size, const char* /*location*/) {
+void StartWrite(FileHandle file, const char* data, std::size_t size, const char* /*location*/) {
   MemoryFiles[OpenFiles.at(static_cast<std::size_t>(file)).Name].append(data, size);
 }
+
+void FinishWrite(FileHandle /*file*/) {}
+
+void FinishTransfers() {}
 
 void CloseFile(FileHandle /*file*/, const char* /*location*/) {}
 
