@@ -40,6 +40,18 @@ std::string WriteSse2(const char* in, std::uint64_t written) {
   char out[kRoom];
   return {out, Avx2HalfChunk::Write(in, written, out)};
 }
+[[gnu::target("avx2,bmi,bmi2,popcnt,pclmul")]] ChunkMasks ClassifyAvx2Quarter(const char* in) {
+  return Avx2QuarterChunk::Classify(in);
+}
+[[gnu::target("avx2,bmi,bmi2,popcnt,pclmul")]] std::string WriteAvx2Quarter(const char* in,
+                                                                            std::uint64_t written) {
+  char out[kRoom];
+  return {out, Avx2QuarterChunk::Write(in, written, out)};
+}
+[[gnu::target("avx2,bmi,bmi2,popcnt,pclmul")]] std::uint64_t PrefixXorAvx2Quarter(
+    std::uint64_t mask) {
+  return Avx2QuarterChunk::PrefixXor(mask);
+}
 [[gnu::target("avx2,bmi,bmi2,popcnt,pclmul")]] std::uint64_t PrefixXorAvx2Half(std::uint64_t mask) {
   return Avx2HalfChunk::PrefixXor(mask);
 }
@@ -65,14 +77,16 @@ struct Kernel {
 
 std::uint64_t PrefixXorSse2(std::uint64_t mask) { return Sse2Chunk::PrefixXor(mask); }
 
-// The x86 kernels this processor runs; AVX2 has two, for whole chunks and
-// for a line's last 16 bytes or fewer.
+// The x86 kernels this processor runs; AVX2 has three, for whole chunks
+// and for a line's last 16 or 8 bytes or fewer.
 std::vector<Kernel> UsableKernels() {
   const Kernel all[] = {
       {ChunkLevel::kSse2, Sse2Chunk::kSize, ClassifySse2, WriteSse2, PrefixXorSse2},
       {ChunkLevel::kSsse3, Ssse3Chunk::kSize, ClassifySsse3, WriteSsse3, PrefixXorSse2},
       {ChunkLevel::kAvx2, Avx2Chunk::kSize, ClassifyAvx2, WriteAvx2, PrefixXorAvx2},
       {ChunkLevel::kAvx2, Avx2HalfChunk::kSize, ClassifyAvx2Half, WriteAvx2Half, PrefixXorAvx2Half},
+      {ChunkLevel::kAvx2, Avx2QuarterChunk::kSize, ClassifyAvx2Quarter, WriteAvx2Quarter,
+       PrefixXorAvx2Quarter},
   };
   const std::vector<ChunkLevel> usable = UsableChunkLevels();
   std::vector<Kernel> kernels;
@@ -84,7 +98,8 @@ std::vector<Kernel> UsableKernels() {
   return kernels;
 }
 
-// The portable kernel over `size` bytes, 16 at a time.
+// The portable kernel over `size` bytes, 16 at a time, and its bits
+// past them cleared.
 ChunkMasks ClassifyPortable(const char* in, std::size_t size) {
   ChunkMasks masks{};
   for (std::size_t base = 0; base < size; base += PortableChunk::kSize) {
@@ -95,7 +110,9 @@ ChunkMasks ClassifyPortable(const char* in, std::size_t size) {
     masks.Openers |= part.Openers << base;
     masks.Closers |= part.Closers << base;
   }
-  return masks;
+  const std::uint64_t all = (std::uint64_t{1} << size) - 1;
+  return {masks.Kept & all, masks.Commas & all, masks.Semicolons & all, masks.Openers & all,
+          masks.Closers & all};
 }
 
 // The portable shifts over `size` bits.
@@ -137,19 +154,19 @@ TEST(ChunkKernels, SortEveryByteValueInEveryPositionAsThePortableOne) {
   }
 }
 
-// Every 16-bit mask; for the 32-byte kernel every mask of either half
-// with a few of the other.
+// Every mask of up to 16 bits; for the 32-byte kernel every mask of
+// either half with a few of the other.
 TEST(ChunkKernels, WriteEveryMaskAsThePortableOne) {
   char in[kRoom];
   DistinctBytes(in);
   for (const Kernel& kernel : UsableKernels()) {
     const std::vector<std::uint64_t> others =
-        kernel.size == 16 ? std::vector<std::uint64_t>{0}
+        kernel.size <= 16 ? std::vector<std::uint64_t>{0}
                           : std::vector<std::uint64_t>{0, 0xFFFF, 0x5A5A, 0x8001};
     for (std::uint64_t other : others) {
       for (std::uint64_t half = 0; half <= 0xFFFF; ++half) {
         for (const std::uint64_t written : {half | other << 16, other | half << 16}) {
-          if (kernel.size == 16 && written > 0xFFFF) continue;
+          if (kernel.size <= 16 && written >> kernel.size != 0) continue;
           ASSERT_EQ(kernel.write(in, written), WritePortable(in, written))
               << ChunkLevelName(kernel.level) << ": mask " << written;
         }

@@ -106,6 +106,20 @@ template <class Chunk>
   return Chunk::Write(bytes, written, out);
 }
 
+// The last `left` bytes of a line, no more than Chunk::kSize, with the
+// smallest kernel they fit.
+template <class Chunk>
+[[gnu::always_inline]] inline char* ConvertTail(const char* in, std::size_t left,
+                                                std::uint64_t inside_line, bool& open,
+                                                std::uint64_t& count, char* out) {
+  if constexpr (requires { typename Chunk::Half; }) {
+    if (left <= Chunk::Half::kSize) {
+      return ConvertTail<typename Chunk::Half>(in, left, inside_line, open, count, out);
+    }
+  }
+  return ConvertChunk<Chunk>(in, inside_line, open, count, out);
+}
+
 // Two chunks from `in` as one: their masks side by side, so that the
 // bracket and count work is done once for both.
 template <class Chunk>
@@ -148,14 +162,7 @@ template <class Chunk>
   if (left > Chunk::kSize) {
     out = ConvertPair<Chunk>(line.data() + at, inside_line, open, count, out);
   } else if (left > 0) {
-    bool done = false;
-    if constexpr (requires { typename Chunk::Half; }) {
-      if (left <= Chunk::Half::kSize) {
-        out = ConvertChunk<typename Chunk::Half>(line.data() + at, inside_line, open, count, out);
-        done = true;
-      }
-    }
-    if (!done) out = ConvertChunk<Chunk>(line.data() + at, inside_line, open, count, out);
+    out = ConvertTail<Chunk>(line.data() + at, left, inside_line, open, count, out);
   }
   PrefixCount += count;
   return out;
