@@ -12,6 +12,7 @@
 #include "countryfile/reader.h"
 #include "target/chunk.h"
 #include "target/conversion.h"
+#include "target/header_line.h"
 #include "target/target_file.h"
 
 namespace prefix_lines {
@@ -84,10 +85,12 @@ template <class Chunk, std::size_t kWidth>
   const std::uint64_t openers = masks.Openers & inside_line;
   const std::uint64_t closers = masks.Closers & inside_line;
   const std::uint64_t semicolons = masks.Semicolons & inside_line;
-  // Brackets nearly always take turns; testing the bytes for them first
-  // would be a branch that goes either way.
-  ChunkOverrides overrides;
-  if (!FindAlternatingOverrides<Chunk, kWidth>(openers, closers, open, overrides)) {
+  // Without brackets and outside an override nothing is left out. Where
+  // there are brackets they nearly always take turns; testing the bytes
+  // for that first would be a branch that goes either way.
+  ChunkOverrides overrides = {0, false};
+  if (((openers | closers) != 0 || open) &&
+      !FindAlternatingOverrides<Chunk, kWidth>(openers, closers, open, overrides)) {
     overrides = FindOverrides<kWidth>(openers, closers, open);
   }
   open = overrides.LeftOpen;
@@ -199,7 +202,7 @@ template <class Chunk>
       if (IsStarred(line)) {
         Entry.Dropped = true;
       } else {
-        TakeHeaderLine(line);
+        header_line::TakeHeaderLine(line);
       }
     } else if (!(Entry.Dropped | Entry.Fixed) && !IsStarred(line)) {
       WritePrefixLine<Chunk>(line);
