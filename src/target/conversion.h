@@ -44,11 +44,6 @@ bool IsFixedCountry(std::string_view prefix);
 // Takes `prefix` as the entry's primary prefix, with points "1".
 void StartEntry(const PrefixText& prefix);
 
-// Writes the comment line of `header` and starts its entry; reads up to
-// kLineSlack bytes past the header's end, as a line of the reader
-// (countryfile/reader.h) has them.
-void TakeHeaderLine(std::string_view header);
-
 // Writes the start of a converted line at `out` and gives its end; the
 // 16 bytes from `out` may be overwritten. Inline: it runs for every line
 // written, and as a call it would cost as much as its work.
