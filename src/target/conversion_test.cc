@@ -300,6 +300,28 @@ TEST_F(ConvertEntriesTest, Entries) {
   }
 }
 
+// The line start of a header's entry is NormalizePrefix of its field,
+// for fields of any shape and headers that end before or inside it.
+TEST_F(ConvertEntriesTest, HeaderPrefixFieldAsNormalizePrefix) {
+  std::uint64_t count = 0;
+  const std::string_view fields[] = {
+      "DL:",  "  DL:", "DL",    "9H5:",  "VP2E:", "ABCDE",     "ABCDEFG", "4U1I:",
+      "",     ":",     " : : ", "D L:",  "a:b:c", "::::Q",     "3D2/c",   "A B C",
+      " DL ", ":DL:",  "DL: X", "     ", "\x7f:", "\xb0\xa0:",
+  };
+  for (const std::string_view field : fields) {
+    const std::string want = "#Malta:\n1 " + std::string(NormalizePrefix(field).View()) + ",AB,\n";
+    EXPECT_EQ(Convert(Header("Malta:", std::string(field)) + "    AB;\r\n", &count), want)
+        << "'" << field << "'";
+  }
+  for (std::size_t size = 60; size < 76; ++size) {
+    const std::string header = "Malta:" + std::string(size - 6, 'A');
+    const std::string field = header.size() >= 69 ? header.substr(69) : "";
+    const std::string want = "#Malta:\n1 " + std::string(NormalizePrefix(field).View()) + ",AB,\n";
+    EXPECT_EQ(Convert(header + "\r\n    AB;\r\n", &count), want) << "header of " << size;
+  }
+}
+
 TEST_F(ConvertEntriesTest, LongPrefixLineGrowsPastEightyColumns) {
   std::string line = "    ";
   while (line.size() < 75) line += "AB,";
