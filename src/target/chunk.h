@@ -13,6 +13,8 @@
 //   std::uint64_t PrefixXor(std::uint64_t mask)
 //       bit i set where an odd number of bits up to i is set in `mask`,
 //       for the 2 * kSize bits of a pair of chunks
+//   std::uint64_t Colons(const char*)   (optional)
+//       bit i set where byte i of the kSize bytes there is ":"
 //   Half (optional)        a kernel of fewer bytes for a line's last ones,
 //                          which may have a Half of its own
 //

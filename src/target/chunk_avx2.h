@@ -34,6 +34,7 @@ enum Constant : unsigned {
   kUpperEighths,  // 8 in the second and fourth eighth: their pack orders
   kOpenerTable,   // "(" and "[" at their low four bits, 0x80 elsewhere
   kCloserTable,   // ")" and "]" likewise
+  kColons,
   kConstantCount
 };
 
@@ -243,6 +244,11 @@ struct Avx2Chunk {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + std::popcount(mask & 0xFFFF)), high);
     StoreHigh(high, out + std::popcount(mask & 0xFFFFFF));
     return out + std::popcount(mask);
+  }
+
+  [[CTYCONV_AVX2]] static std::uint64_t Colons(const char* in) {
+    using namespace chunk_avx2;
+    return Mask(Equal(chunk_avx2::Load(in), kColons));
   }
 
   // The masks' arithmetic does not depend on the chunk's width.

@@ -210,4 +210,25 @@ TEST(ChunkKernels, PrefixXorAsThePortableOne) {
   }
 }
 
+[[gnu::target("avx2,bmi,bmi2,popcnt,pclmul")]] std::uint64_t ColonsAvx2(const char* in) {
+  return Avx2Chunk::Colons(in);
+}
+
+TEST(ChunkKernels, FindColonsOfEveryByteValueInEveryPosition) {
+  const std::vector<ChunkLevel> usable = UsableChunkLevels();
+  if (std::find(usable.begin(), usable.end(), ChunkLevel::kAvx2) == usable.end()) {
+    GTEST_SKIP() << "no AVX2";
+  }
+  for (int value = 0; value < 256; ++value) {
+    for (std::size_t at = 0; at < Avx2Chunk::kSize; ++at) {
+      char in[kRoom];
+      std::memcpy(in, "Ka:ne Ohe: :x::/Ka:ne Ohe: :x::/", kMaxChunkSize);
+      in[at] = static_cast<char>(value);
+      std::uint64_t want = 0;
+      for (std::size_t i = 0; i < Avx2Chunk::kSize; ++i) want |= std::uint64_t{in[i] == ':'} << i;
+      ASSERT_EQ(ColonsAvx2(in), want) << "byte " << value << " at " << at;
+    }
+  }
+}
+
 }  // namespace

@@ -46,8 +46,9 @@ inline std::size_t NameLength(std::string_view header) {
   return header.size();
 }
 
-inline void WriteCommentLine(std::string_view header) {
-  const std::string_view name = header.substr(0, NameLength(header));
+// `name_length` as NameLength gives it.
+inline void WriteCommentLine(std::string_view header, std::size_t name_length) {
+  const std::string_view name = header.substr(0, name_length);
   // A name fits in one fixed-size move, which may read into the slack
   // behind the line and write into the room reserved.
   constexpr std::size_t kUsualName = kLineSlack;
@@ -121,12 +122,14 @@ inline void TakeLineStart() {
   Entry.Fixed = IsFixedNormalized(start + 2);
 }
 
-// Writes the comment line of `header` and starts its entry; reads up to
-// kLineSlack bytes past the header's end, as a line of the reader
-// (countryfile/reader.h) has them.
-[[gnu::always_inline]] inline void TakeHeaderLine(std::string_view header) {
+// Writes the comment line of `header`, whose name NameLength measures as
+// `name_length`, and starts its entry; reads up to kLineSlack bytes past
+// the header's end, as a line of the reader (countryfile/reader.h) has
+// them.
+[[gnu::always_inline]] inline void TakeHeaderLine(std::string_view header,
+                                                  std::size_t name_length) {
   Entry.Dropped = false;
-  WriteCommentLine(header);
+  WriteCommentLine(header, name_length);
   const std::size_t field = std::min(header.size(), kPrefixField - 1);
   NormalizeInto(header.substr(field, kPrefixFieldLength), Entry.LineStart + 2);
   TakeLineStart();

@@ -5,6 +5,7 @@
 #ifndef CTYCONV_TARGET_PREFIX_LINES_H_
 #define CTYCONV_TARGET_PREFIX_LINES_H_
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -194,6 +195,20 @@ template <class Chunk>
   Commit(out);
 }
 
+// NameLength, with one chunk's colons where the kernel finds them: the
+// chunk reaches into the slack, and a name longer than one is rare.
+template <class Chunk>
+[[gnu::always_inline]] inline std::size_t HeaderNameLength(CountryLine header) {
+  if constexpr (requires { Chunk::Colons(header.data()); }) {
+    const std::uint64_t colons = Chunk::Colons(header.data());
+    if (colons != 0) {
+      return std::min(static_cast<std::size_t>(std::countr_zero(colons)) + 1, header.size());
+    }
+    if (header.size() <= Chunk::kSize) return header.size();
+  }
+  return header_line::NameLength(header);
+}
+
 template <class Chunk>
 [[gnu::always_inline]] inline void ConvertEntriesWith() {
   while (!AtEnd()) {
@@ -202,7 +217,7 @@ template <class Chunk>
       if (IsStarred(line)) {
         Entry.Dropped = true;
       } else {
-        header_line::TakeHeaderLine(line);
+        header_line::TakeHeaderLine(line, HeaderNameLength<Chunk>(line));
       }
     } else if (!(Entry.Dropped | Entry.Fixed) && !IsStarred(line)) {
       WritePrefixLine<Chunk>(line);
