@@ -15,6 +15,9 @@
 //       for the 2 * kSize bits of a pair of chunks
 //   std::uint64_t Colons(const char*)   (optional)
 //       bit i set where byte i of the kSize bytes there is ":"
+//   void NormalizeField(const char* field, std::size_t size, char* chars)
+//       (optional) NormalizeInto (target/header_line.h) for the `size`
+//       bytes at `field`, reading 8 from there and writing 8 at `chars`
 //   Half (optional)        a kernel of fewer bytes for a line's last ones,
 //                          which may have a Half of its own
 //

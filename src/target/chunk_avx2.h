@@ -35,6 +35,7 @@ enum Constant : unsigned {
   kOpenerTable,   // "(" and "[" at their low four bits, 0x80 elsewhere
   kCloserTable,   // ")" and "]" likewise
   kColons,
+  kBlanks,
   kConstantCount
 };
 
@@ -97,6 +98,12 @@ struct Avx2QuarterChunk {
   [[CTYCONV_AVX2]] static ChunkMasks Classify(Bytes in);
 
   [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, char* out);
+
+  // The `size` (at most 5) bytes at `field` with blanks and ":" dropped
+  // and blanks after the rest, in the 8 bytes at `chars`: packed by the
+  // pack order of the kept ones, less a blank each so that the order's
+  // zeros come out as blanks.
+  [[CTYCONV_AVX2]] static void NormalizeField(const char* field, std::size_t size, char* chars);
 
   [[CTYCONV_AVX2]] static unsigned Count(std::uint64_t mask) {
     return static_cast<unsigned>(std::popcount(mask));
@@ -198,6 +205,20 @@ struct Avx2HalfChunk {
   return out + std::popcount(written & 0xFF);
 }
 
+[[CTYCONV_AVX2]] inline void Avx2QuarterChunk::NormalizeField(const char* field, std::size_t size,
+                                                              char* chars) {
+  using H = Avx2HalfChunk;
+  using namespace chunk_avx2;
+  const __m128i bytes = Eight(field);
+  const __m128i dropped = _mm_or_si128(H::Equal(bytes, kBlanks), H::Equal(bytes, kColons));
+  const std::uint64_t kept =
+      _bzhi_u32(~static_cast<std::uint32_t>(H::Mask(dropped)), static_cast<unsigned>(size));
+  const __m128i blanks = H::Low(kBlanks);
+  const __m128i packed =
+      _mm_shuffle_epi8(_mm_sub_epi8(bytes, blanks), chunk_ssse3::PackOrder(kept, 0));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(chars), _mm_add_epi8(packed, blanks));
+}
+
 [[CTYCONV_AVX2]] inline std::uint64_t Avx2QuarterChunk::PrefixXor(std::uint64_t mask) {
   return Avx2HalfChunk::PrefixXor(mask);
 }
@@ -249,6 +270,10 @@ struct Avx2Chunk {
   [[CTYCONV_AVX2]] static std::uint64_t Colons(const char* in) {
     using namespace chunk_avx2;
     return Mask(Equal(chunk_avx2::Load(in), kColons));
+  }
+
+  [[CTYCONV_AVX2]] static void NormalizeField(const char* field, std::size_t size, char* chars) {
+    Avx2QuarterChunk::NormalizeField(field, size, chars);
   }
 
   // The masks' arithmetic does not depend on the chunk's width.

@@ -42,7 +42,7 @@ const Vector kVectors[kConstantCount] = {
     Splat(Bias('A')), Splat(Last('A', 'Z')),
     Splat(';' - ','), UpperEighths(),
     Table('(', '['),  Table(')', ']'),
-    Splat(':'),
+    Splat(':'),       Splat(' '),
 };
 
 }  // namespace chunk_avx2

@@ -12,6 +12,7 @@
 #include "target/chunk_portable.h"
 #include "target/chunk_sse2.h"
 #include "target/chunk_ssse3.h"
+#include "target/conversion.h"
 
 namespace {
 
@@ -227,6 +228,35 @@ TEST(ChunkKernels, FindColonsOfEveryByteValueInEveryPosition) {
       std::uint64_t want = 0;
       for (std::size_t i = 0; i < Avx2Chunk::kSize; ++i) want |= std::uint64_t{in[i] == ':'} << i;
       ASSERT_EQ(ColonsAvx2(in), want) << "byte " << value << " at " << at;
+    }
+  }
+}
+
+[[gnu::target("avx2,bmi,bmi2,popcnt,pclmul")]] std::string NormalizeFieldAvx2(const char* field,
+                                                                              std::size_t size) {
+  char chars[8];
+  Avx2Chunk::NormalizeField(field, size, chars);
+  return {chars, kPrefixLength};
+}
+
+// Every byte value at every place of the 8 bytes read, for every size of
+// field: the bytes past it must change nothing.
+TEST(ChunkKernels, NormalizeFieldsAsNormalizePrefix) {
+  const std::vector<ChunkLevel> usable = UsableChunkLevels();
+  if (std::find(usable.begin(), usable.end(), ChunkLevel::kAvx2) == usable.end()) {
+    GTEST_SKIP() << "no AVX2";
+  }
+  for (const char* base : {"  DL:xyz", "D L:: :A", "::::::::", "        ", "ABCDEFGH"}) {
+    for (int value = 0; value < 256; ++value) {
+      for (std::size_t at = 0; at < 8; ++at) {
+        char field[8];
+        std::memcpy(field, base, sizeof field);
+        field[at] = static_cast<char>(value);
+        for (std::size_t size = 0; size <= 5; ++size) {
+          ASSERT_EQ(NormalizeFieldAvx2(field, size), NormalizePrefix({field, size}).View())
+              << "'" << base << "', byte " << value << " at " << at << ", size " << size;
+        }
+      }
     }
   }
 }

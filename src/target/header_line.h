@@ -122,19 +122,6 @@ inline void TakeLineStart() {
   Entry.Fixed = IsFixedNormalized(start + 2);
 }
 
-// Writes the comment line of `header`, whose name NameLength measures as
-// `name_length`, and starts its entry; reads up to kLineSlack bytes past
-// the header's end, as a line of the reader (countryfile/reader.h) has
-// them.
-[[gnu::always_inline]] inline void TakeHeaderLine(std::string_view header,
-                                                  std::size_t name_length) {
-  Entry.Dropped = false;
-  WriteCommentLine(header, name_length);
-  const std::size_t field = std::min(header.size(), kPrefixField - 1);
-  NormalizeInto(header.substr(field, kPrefixFieldLength), Entry.LineStart + 2);
-  TakeLineStart();
-}
-
 }  // namespace header_line
 
 #endif  // CTYCONV_TARGET_HEADER_LINE_H_

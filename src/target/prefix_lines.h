@@ -209,6 +209,31 @@ template <class Chunk>
   return header_line::NameLength(header);
 }
 
+// NormalizeInto for the prefix field of `header`, with the kernel's
+// routine where it has one; the 8 bytes at `chars` may be overwritten.
+template <class Chunk>
+[[gnu::always_inline]] inline void NormalizeHeaderField(CountryLine header, char* chars) {
+  using namespace header_line;
+  const std::size_t field = std::min(header.size(), kPrefixField - 1);
+  const std::size_t size = std::min(header.size() - field, kPrefixFieldLength);
+  if constexpr (requires { Chunk::NormalizeField(header.data(), size, chars); }) {
+    Chunk::NormalizeField(header.data() + field, size, chars);
+  } else {
+    NormalizeInto(header.substr(field, size), chars);
+  }
+}
+
+// Writes the comment line of `header` and starts its entry; reads up to
+// kLineSlack bytes past the header's end, as a line of the reader has
+// them.
+template <class Chunk>
+[[gnu::always_inline]] inline void TakeHeaderLine(CountryLine header) {
+  Entry.Dropped = false;
+  header_line::WriteCommentLine(header, HeaderNameLength<Chunk>(header));
+  NormalizeHeaderField<Chunk>(header, Entry.LineStart + 2);
+  header_line::TakeLineStart();
+}
+
 template <class Chunk>
 [[gnu::always_inline]] inline void ConvertEntriesWith() {
   while (!AtEnd()) {
@@ -217,7 +242,7 @@ template <class Chunk>
       if (IsStarred(line)) {
         Entry.Dropped = true;
       } else {
-        header_line::TakeHeaderLine(line, HeaderNameLength<Chunk>(line));
+        TakeHeaderLine<Chunk>(line);
       }
     } else if (!(Entry.Dropped | Entry.Fixed) && !IsStarred(line)) {
       WritePrefixLine<Chunk>(line);
