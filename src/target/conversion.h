@@ -25,8 +25,9 @@ struct EntryState {
   char LineStart[16] = {' ', ','};
   std::size_t LineStartSize = 2;
   bool InBracket = false;  // inside an override such as (17) or [30]
-  bool Dropped = false;    // from a starred header line to the next header
-  bool Fixed = false;      // one of the countries the fixed section supplies
+  // No line of the entry is written: from a starred header line to the
+  // next header, or for one of the countries the fixed section supplies.
+  bool Skipped = false;
 };
 
 extern EntryState Entry;

@@ -119,7 +119,7 @@ inline void TakeLineStart() {
   start[1] = ' ';
   start[2 + kPrefixLength] = ',';
   Entry.LineStartSize = 3 + kPrefixLength;
-  Entry.Fixed = IsFixedNormalized(start + 2);
+  Entry.Skipped = IsFixedNormalized(start + 2);
 }
 
 }  // namespace header_line

@@ -228,7 +228,6 @@ template <class Chunk>
 // them.
 template <class Chunk>
 [[gnu::always_inline]] inline void TakeHeaderLine(CountryLine header) {
-  Entry.Dropped = false;
   header_line::WriteCommentLine(header, HeaderNameLength<Chunk>(header));
   NormalizeHeaderField<Chunk>(header, Entry.LineStart + 2);
   header_line::TakeLineStart();
@@ -240,11 +239,11 @@ template <class Chunk>
     const CountryLine line = ReadCountryLine();
     if (!line.empty() && line.front() != ' ') {
       if (IsStarred(line)) {
-        Entry.Dropped = true;
+        Entry.Skipped = true;
       } else {
         TakeHeaderLine<Chunk>(line);
       }
-    } else if (!(Entry.Dropped | Entry.Fixed) && !IsStarred(line)) {
+    } else if (!Entry.Skipped && !IsStarred(line)) {
       WritePrefixLine<Chunk>(line);
     }
   }
