@@ -145,10 +145,11 @@ template <class Chunk>
 }
 
 // EmitPrefixChar for every byte of `line`, a pair of chunks at a time,
-// with `open` as Entry.InBracket; the last chunk reaches past the line's
-// end, and its bits there are cleared.
+// with `open` as Entry.InBracket and the prefixes added to `count`; the
+// last chunk reaches past the line's end, and its bits there are cleared.
 template <class Chunk>
-[[gnu::always_inline]] inline char* ConvertLine(CountryLine line, bool& open, char* out) {
+[[gnu::always_inline]] inline char* ConvertLine(CountryLine line, bool& open, std::uint64_t& count,
+                                                char* out) {
   constexpr std::size_t kPair = 2 * Chunk::kSize;
   static_assert(kPair <= 64, "a pair's masks fit one word");
   constexpr std::uint64_t kAll = ~std::uint64_t{0} >> (64 - kPair);
@@ -156,7 +157,6 @@ template <class Chunk>
   // line of up to 68 characters fits one pair of 32-byte chunks.
   constexpr std::string_view kIndent = "    ";
   if (line.starts_with(kIndent)) line.remove_prefix(kIndent.size());
-  std::uint64_t count = 0;
   std::size_t at = 0;
   for (; at + kPair <= line.size(); at += kPair) {
     out = ConvertPair<Chunk>(line.data() + at, kAll, open, count, out);
@@ -168,20 +168,21 @@ template <class Chunk>
   } else if (left > 0) {
     out = ConvertTail<Chunk>(line.data() + at, left, inside_line, open, count, out);
   }
-  PrefixCount += count;
   return out;
 }
 
 template <class Chunk>
 [[gnu::always_inline]] inline char* EmitPrefixCharsWith(CountryLine line, char* out) {
   bool open = Entry.InBracket;
-  out = ConvertLine<Chunk>(line, open, out);
+  std::uint64_t count = 0;
+  out = ConvertLine<Chunk>(line, open, count, out);
   Entry.InBracket = open;
+  PrefixCount += count;
   return out;
 }
 
 template <class Chunk>
-[[gnu::always_inline]] inline void WritePrefixLine(CountryLine line) {
+[[gnu::always_inline]] inline void WritePrefixLine(CountryLine line, std::uint64_t& count) {
   // A line can only shrink, apart from the prefix field, the line end and
   // the scratch bytes that a kernel may write past its end.
   char* out = Reserve(kMaxLineLength + 16 + kMaxChunkScratch);
@@ -189,7 +190,7 @@ template <class Chunk>
   // Whether an override is left open matters to no later line: each
   // begins outside one.
   bool open = false;
-  out = ConvertLine<Chunk>(line, open, out);
+  out = ConvertLine<Chunk>(line, open, count, out);
   *out++ = '\r';
   *out++ = '\n';
   Commit(out);
@@ -235,6 +236,9 @@ template <class Chunk>
 
 template <class Chunk>
 [[gnu::always_inline]] inline void ConvertEntriesWith() {
+  // Counted in a register, not in memory that each line's stores may
+  // reach.
+  std::uint64_t count = 0;
   while (!AtEnd()) {
     const CountryLine line = ReadCountryLine();
     if (!line.empty() && line.front() != ' ') {
@@ -244,9 +248,10 @@ template <class Chunk>
         TakeHeaderLine<Chunk>(line);
       }
     } else if (!Entry.Skipped && !IsStarred(line)) {
-      WritePrefixLine<Chunk>(line);
+      WritePrefixLine<Chunk>(line, count);
     }
   }
+  PrefixCount += count;
 }
 
 }  // namespace prefix_lines
