@@ -13,7 +13,13 @@
 //   std::uint64_t PrefixXor(std::uint64_t mask)
 //       bit i set where an odd number of bits up to i is set in `mask`,
 //       for the 2 * kSize bits of a pair of chunks
-//   Half (optional)        a kernel of fewer bytes for a line's last ones
+//   std::uint64_t Colons(const char*)   (optional)
+//       bit i set where byte i of the kSize bytes there is ":"
+//   void NormalizeField(const char* field, std::size_t size, char* chars)
+//       (optional) NormalizeInto (target/header_line.h) for the `size`
+//       bytes at `field`, reading 8 from there and writing 8 at `chars`
+//   Half (optional)        a kernel of fewer bytes for a line's last ones,
+//                          which may have a Half of its own
 //
 // The portable kernel is complete on every processor and is the one the
 // others are tested against; the x86 kernels exist only in x86-64 builds.

@@ -34,6 +34,8 @@ enum Constant : unsigned {
   kUpperEighths,  // 8 in the second and fourth eighth: their pack orders
   kOpenerTable,   // "(" and "[" at their low four bits, 0x80 elsewhere
   kCloserTable,   // ")" and "]" likewise
+  kColons,
+  kBlanks,
   kConstantCount
 };
 
@@ -80,28 +82,60 @@ extern const Vector kVectors[kConstantCount];
 
 }  // namespace chunk_avx2
 
+// The last bytes of a line, when they are no more than 8: sorted as by
+// the 16-byte kernel below, and packed by one pack order, fetched by one
+// load instead of a gather.
+struct Avx2QuarterChunk {
+  static constexpr std::size_t kSize = 8;
+  using Bytes = const char*;
+
+  static Bytes Load(const char* in) { return in; }
+
+  [[CTYCONV_AVX2]] static __m128i Eight(Bytes in) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
+  }
+
+  [[CTYCONV_AVX2]] static ChunkMasks Classify(Bytes in);
+
+  [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, char* out);
+
+  // The `size` (at most 5) bytes at `field` with blanks and ":" dropped
+  // and blanks after the rest, in the 8 bytes at `chars`: packed by the
+  // pack order of the kept ones, less a blank each so that the order's
+  // zeros come out as blanks.
+  [[CTYCONV_AVX2]] static void NormalizeField(const char* field, std::size_t size, char* chars);
+
+  [[CTYCONV_AVX2]] static unsigned Count(std::uint64_t mask) {
+    return static_cast<unsigned>(std::popcount(mask));
+  }
+
+  [[CTYCONV_AVX2]] static std::uint64_t PrefixXor(std::uint64_t mask);
+};
+
 // The last bytes of a line, when they are no more than 16: the same work
 // on one 128-bit lane, with the same constants.
 struct Avx2HalfChunk {
   static constexpr std::size_t kSize = 16;
   using Bytes = const char*;
+  using Half = Avx2QuarterChunk;
 
   static Bytes Load(const char* in) { return in; }
 
-  [[CTYCONV_AVX2]] static __m128i Half(unsigned which) {
+  // A constant's first 16 bytes.
+  [[CTYCONV_AVX2]] static __m128i Low(unsigned which) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(chunk_avx2::kVectors[which].Bytes));
   }
 
   [[CTYCONV_AVX2]] static __m128i Equal(__m128i bytes, unsigned which) {
-    return _mm_cmpeq_epi8(bytes, Half(which));
+    return _mm_cmpeq_epi8(bytes, Low(which));
   }
 
   [[CTYCONV_AVX2]] static __m128i InTable(__m128i bytes, unsigned table) {
-    return _mm_cmpeq_epi8(_mm_shuffle_epi8(Half(table), bytes), bytes);
+    return _mm_cmpeq_epi8(_mm_shuffle_epi8(Low(table), bytes), bytes);
   }
 
   [[CTYCONV_AVX2]] static __m128i OutOfRange(__m128i bytes, unsigned bias, unsigned last) {
-    return _mm_cmpgt_epi8(_mm_add_epi8(bytes, Half(bias)), Half(last));
+    return _mm_cmpgt_epi8(_mm_add_epi8(bytes, Low(bias)), Low(last));
   }
 
   [[CTYCONV_AVX2]] static std::uint64_t Mask(__m128i bytes) {
@@ -125,11 +159,11 @@ struct Avx2HalfChunk {
     const auto mask = static_cast<std::uint32_t>(written & 0xFFFF);
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     const __m128i patched =
-        _mm_sub_epi8(bytes, _mm_and_si128(Equal(bytes, kSemicolons), Half(kSemicolonToComma)));
+        _mm_sub_epi8(bytes, _mm_and_si128(Equal(bytes, kSemicolons), Low(kSemicolonToComma)));
     const __m128i eighths = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(mask)));
     const __m128i orders = _mm_i32gather_epi64(
         reinterpret_cast<const long long*>(chunk_ssse3::kPackOrders.data()), eighths, 8);
-    const __m128i packed = _mm_shuffle_epi8(patched, _mm_add_epi8(orders, Half(kUpperEighths)));
+    const __m128i packed = _mm_shuffle_epi8(patched, _mm_add_epi8(orders, Low(kUpperEighths)));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
     StoreHigh(packed, out + std::popcount(mask & 0xFF));
     return out + std::popcount(mask);
@@ -147,6 +181,47 @@ struct Avx2HalfChunk {
     return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product));
   }
 };
+
+[[CTYCONV_AVX2]] inline ChunkMasks Avx2QuarterChunk::Classify(Bytes in) {
+  using H = Avx2HalfChunk;
+  using namespace chunk_avx2;
+  const __m128i bytes = Eight(in);
+  const std::uint64_t commas = H::Mask(H::Equal(bytes, kCommas));
+  const __m128i dropped = _mm_and_si128(H::OutOfRange(bytes, kDigitsBias, kDigitsLast),
+                                        H::OutOfRange(bytes, kCapitalsBias, kCapitalsLast));
+  const std::uint64_t kept = (~H::Mask(dropped) & 0xFF) | commas;
+  return {kept, commas, H::Mask(H::Equal(bytes, kSemicolons)),
+          H::Mask(H::InTable(bytes, kOpenerTable)), H::Mask(H::InTable(bytes, kCloserTable))};
+}
+
+[[CTYCONV_AVX2]] inline char* Avx2QuarterChunk::Write(Bytes in, std::uint64_t written, char* out) {
+  using H = Avx2HalfChunk;
+  using namespace chunk_avx2;
+  const __m128i bytes = Eight(in);
+  const __m128i patched =
+      _mm_sub_epi8(bytes, _mm_and_si128(H::Equal(bytes, kSemicolons), H::Low(kSemicolonToComma)));
+  const __m128i order = chunk_ssse3::PackOrder(written, 0);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(patched, order));
+  return out + std::popcount(written & 0xFF);
+}
+
+[[CTYCONV_AVX2]] inline void Avx2QuarterChunk::NormalizeField(const char* field, std::size_t size,
+                                                              char* chars) {
+  using H = Avx2HalfChunk;
+  using namespace chunk_avx2;
+  const __m128i bytes = Eight(field);
+  const __m128i dropped = _mm_or_si128(H::Equal(bytes, kBlanks), H::Equal(bytes, kColons));
+  const std::uint64_t kept =
+      _bzhi_u32(~static_cast<std::uint32_t>(H::Mask(dropped)), static_cast<unsigned>(size));
+  const __m128i blanks = H::Low(kBlanks);
+  const __m128i packed =
+      _mm_shuffle_epi8(_mm_sub_epi8(bytes, blanks), chunk_ssse3::PackOrder(kept, 0));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(chars), _mm_add_epi8(packed, blanks));
+}
+
+[[CTYCONV_AVX2]] inline std::uint64_t Avx2QuarterChunk::PrefixXor(std::uint64_t mask) {
+  return Avx2HalfChunk::PrefixXor(mask);
+}
 
 struct Avx2Chunk {
   static constexpr std::size_t kSize = 32;
@@ -190,6 +265,15 @@ struct Avx2Chunk {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + std::popcount(mask & 0xFFFF)), high);
     StoreHigh(high, out + std::popcount(mask & 0xFFFFFF));
     return out + std::popcount(mask);
+  }
+
+  [[CTYCONV_AVX2]] static std::uint64_t Colons(const char* in) {
+    using namespace chunk_avx2;
+    return Mask(Equal(chunk_avx2::Load(in), kColons));
+  }
+
+  [[CTYCONV_AVX2]] static void NormalizeField(const char* field, std::size_t size, char* chars) {
+    Avx2QuarterChunk::NormalizeField(field, size, chars);
   }
 
   // The masks' arithmetic does not depend on the chunk's width.

@@ -42,6 +42,7 @@ const Vector kVectors[kConstantCount] = {
     Splat(Bias('A')), Splat(Last('A', 'Z')),
     Splat(';' - ','), UpperEighths(),
     Table('(', '['),  Table(')', ']'),
+    Splat(':'),       Splat(' '),
 };
 
 }  // namespace chunk_avx2

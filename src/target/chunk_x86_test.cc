@@ -12,6 +12,7 @@
 #include "target/chunk_portable.h"
 #include "target/chunk_sse2.h"
 #include "target/chunk_ssse3.h"
+#include "target/conversion.h"
 
 namespace {
 
@@ -40,6 +41,18 @@ std::string WriteSse2(const char* in, std::uint64_t written) {
   char out[kRoom];
   return {out, Avx2HalfChunk::Write(in, written, out)};
 }
+[[gnu::target("avx2,bmi,bmi2,popcnt,pclmul")]] ChunkMasks ClassifyAvx2Quarter(const char* in) {
+  return Avx2QuarterChunk::Classify(in);
+}
+[[gnu::target("avx2,bmi,bmi2,popcnt,pclmul")]] std::string WriteAvx2Quarter(const char* in,
+                                                                            std::uint64_t written) {
+  char out[kRoom];
+  return {out, Avx2QuarterChunk::Write(in, written, out)};
+}
+[[gnu::target("avx2,bmi,bmi2,popcnt,pclmul")]] std::uint64_t PrefixXorAvx2Quarter(
+    std::uint64_t mask) {
+  return Avx2QuarterChunk::PrefixXor(mask);
+}
 [[gnu::target("avx2,bmi,bmi2,popcnt,pclmul")]] std::uint64_t PrefixXorAvx2Half(std::uint64_t mask) {
   return Avx2HalfChunk::PrefixXor(mask);
 }
@@ -65,14 +78,16 @@ struct Kernel {
 
 std::uint64_t PrefixXorSse2(std::uint64_t mask) { return Sse2Chunk::PrefixXor(mask); }
 
-// The x86 kernels this processor runs; AVX2 has two, for whole chunks and
-// for a line's last 16 bytes or fewer.
+// The x86 kernels this processor runs; AVX2 has three, for whole chunks
+// and for a line's last 16 or 8 bytes or fewer.
 std::vector<Kernel> UsableKernels() {
   const Kernel all[] = {
       {ChunkLevel::kSse2, Sse2Chunk::kSize, ClassifySse2, WriteSse2, PrefixXorSse2},
       {ChunkLevel::kSsse3, Ssse3Chunk::kSize, ClassifySsse3, WriteSsse3, PrefixXorSse2},
       {ChunkLevel::kAvx2, Avx2Chunk::kSize, ClassifyAvx2, WriteAvx2, PrefixXorAvx2},
       {ChunkLevel::kAvx2, Avx2HalfChunk::kSize, ClassifyAvx2Half, WriteAvx2Half, PrefixXorAvx2Half},
+      {ChunkLevel::kAvx2, Avx2QuarterChunk::kSize, ClassifyAvx2Quarter, WriteAvx2Quarter,
+       PrefixXorAvx2Quarter},
   };
   const std::vector<ChunkLevel> usable = UsableChunkLevels();
   std::vector<Kernel> kernels;
@@ -84,7 +99,8 @@ std::vector<Kernel> UsableKernels() {
   return kernels;
 }
 
-// The portable kernel over `size` bytes, 16 at a time.
+// The portable kernel over `size` bytes, 16 at a time, and its bits
+// past them cleared.
 ChunkMasks ClassifyPortable(const char* in, std::size_t size) {
   ChunkMasks masks{};
   for (std::size_t base = 0; base < size; base += PortableChunk::kSize) {
@@ -95,7 +111,9 @@ ChunkMasks ClassifyPortable(const char* in, std::size_t size) {
     masks.Openers |= part.Openers << base;
     masks.Closers |= part.Closers << base;
   }
-  return masks;
+  const std::uint64_t all = (std::uint64_t{1} << size) - 1;
+  return {masks.Kept & all, masks.Commas & all, masks.Semicolons & all, masks.Openers & all,
+          masks.Closers & all};
 }
 
 // The portable shifts over `size` bits.
@@ -137,19 +155,19 @@ TEST(ChunkKernels, SortEveryByteValueInEveryPositionAsThePortableOne) {
   }
 }
 
-// Every 16-bit mask; for the 32-byte kernel every mask of either half
-// with a few of the other.
+// Every mask of up to 16 bits; for the 32-byte kernel every mask of
+// either half with a few of the other.
 TEST(ChunkKernels, WriteEveryMaskAsThePortableOne) {
   char in[kRoom];
   DistinctBytes(in);
   for (const Kernel& kernel : UsableKernels()) {
     const std::vector<std::uint64_t> others =
-        kernel.size == 16 ? std::vector<std::uint64_t>{0}
+        kernel.size <= 16 ? std::vector<std::uint64_t>{0}
                           : std::vector<std::uint64_t>{0, 0xFFFF, 0x5A5A, 0x8001};
     for (std::uint64_t other : others) {
       for (std::uint64_t half = 0; half <= 0xFFFF; ++half) {
         for (const std::uint64_t written : {half | other << 16, other | half << 16}) {
-          if (kernel.size == 16 && written > 0xFFFF) continue;
+          if (kernel.size <= 16 && written >> kernel.size != 0) continue;
           ASSERT_EQ(kernel.write(in, written), WritePortable(in, written))
               << ChunkLevelName(kernel.level) << ": mask " << written;
         }
@@ -188,6 +206,56 @@ TEST(ChunkKernels, PrefixXorAsThePortableOne) {
                                        half << 48 | 0x8001, half * 0x1000100010001}) {
         ASSERT_EQ(kernel.prefix_xor(mask & all) & all, PortableXor(mask & all, width) & all)
             << ChunkLevelName(kernel.level) << ": mask " << mask;
+      }
+    }
+  }
+}
+
+[[gnu::target("avx2,bmi,bmi2,popcnt,pclmul")]] std::uint64_t ColonsAvx2(const char* in) {
+  return Avx2Chunk::Colons(in);
+}
+
+TEST(ChunkKernels, FindColonsOfEveryByteValueInEveryPosition) {
+  const std::vector<ChunkLevel> usable = UsableChunkLevels();
+  if (std::find(usable.begin(), usable.end(), ChunkLevel::kAvx2) == usable.end()) {
+    GTEST_SKIP() << "no AVX2";
+  }
+  for (int value = 0; value < 256; ++value) {
+    for (std::size_t at = 0; at < Avx2Chunk::kSize; ++at) {
+      char in[kRoom];
+      std::memcpy(in, "Ka:ne Ohe: :x::/Ka:ne Ohe: :x::/", kMaxChunkSize);
+      in[at] = static_cast<char>(value);
+      std::uint64_t want = 0;
+      for (std::size_t i = 0; i < Avx2Chunk::kSize; ++i) want |= std::uint64_t{in[i] == ':'} << i;
+      ASSERT_EQ(ColonsAvx2(in), want) << "byte " << value << " at " << at;
+    }
+  }
+}
+
+[[gnu::target("avx2,bmi,bmi2,popcnt,pclmul")]] std::string NormalizeFieldAvx2(const char* field,
+                                                                              std::size_t size) {
+  char chars[8];
+  Avx2Chunk::NormalizeField(field, size, chars);
+  return {chars, kPrefixLength};
+}
+
+// Every byte value at every place of the 8 bytes read, for every size of
+// field: the bytes past it must change nothing.
+TEST(ChunkKernels, NormalizeFieldsAsNormalizePrefix) {
+  const std::vector<ChunkLevel> usable = UsableChunkLevels();
+  if (std::find(usable.begin(), usable.end(), ChunkLevel::kAvx2) == usable.end()) {
+    GTEST_SKIP() << "no AVX2";
+  }
+  for (const char* base : {"  DL:xyz", "D L:: :A", "::::::::", "        ", "ABCDEFGH"}) {
+    for (int value = 0; value < 256; ++value) {
+      for (std::size_t at = 0; at < 8; ++at) {
+        char field[8];
+        std::memcpy(field, base, sizeof field);
+        field[at] = static_cast<char>(value);
+        for (std::size_t size = 0; size <= 5; ++size) {
+          ASSERT_EQ(NormalizeFieldAvx2(field, size), NormalizePrefix({field, size}).View())
+              << "'" << base << "', byte " << value << " at " << at << ", size " << size;
+        }
       }
     }
   }

@@ -25,8 +25,9 @@ struct EntryState {
   char LineStart[16] = {' ', ','};
   std::size_t LineStartSize = 2;
   bool InBracket = false;  // inside an override such as (17) or [30]
-  bool Dropped = false;    // from a starred header line to the next header
-  bool Fixed = false;      // one of the countries the fixed section supplies
+  // No line of the entry is written: from a starred header line to the
+  // next header, or for one of the countries the fixed section supplies.
+  bool Skipped = false;
 };
 
 extern EntryState Entry;
@@ -43,11 +44,6 @@ bool IsFixedCountry(std::string_view prefix);
 
 // Takes `prefix` as the entry's primary prefix, with points "1".
 void StartEntry(const PrefixText& prefix);
-
-// Writes the comment line of `header` and starts its entry; reads up to
-// kLineSlack bytes past the header's end, as a line of the reader
-// (countryfile/reader.h) has them.
-void TakeHeaderLine(std::string_view header);
 
 // Writes the start of a converted line at `out` and gives its end; the
 // 16 bytes from `out` may be overwritten. Inline: it runs for every line

@@ -169,6 +169,12 @@ TEST(EmitPrefixChars, SameAsByteByByte) {
       {"indent and exactly 64 bytes", "    " + std::string(63, 'A') + ";"},
       {"indent and one byte over 64", "    " + std::string(64, 'A') + ";"},
       {"indent and 64 bytes and a chunk", "    " + std::string(95, 'A') + ";"},
+      {"indent and 64 bytes and eight", "    " + std::string(71, 'A') + ";"},
+      {"indent and 64 bytes and nine", "    " + std::string(72, 'A') + ";"},
+      {"override across the 64-byte edge into the last eight",
+       "    " + std::string(62, 'A') + "(1;2)B,C;"},
+      {"override opened in the last eight", "    " + std::string(66, 'A') + "(1)B;"},
+      {"override left open in the last eight", "    " + std::string(66, 'A') + "[1;2"},
       {"override across the 64-byte edge after the indent",
        "    " + std::string(62, 'A') + "(1;2)B;"},
       {"override across the 64-byte edge left open",
@@ -291,6 +297,28 @@ TEST_F(ConvertEntriesTest, Entries) {
     std::uint64_t count = 0;
     EXPECT_EQ(Convert(row.input, &count), row.written) << row.name;
     EXPECT_EQ(count, row.count) << row.name;
+  }
+}
+
+// The line start of a header's entry is NormalizePrefix of its field,
+// for fields of any shape and headers that end before or inside it.
+TEST_F(ConvertEntriesTest, HeaderPrefixFieldAsNormalizePrefix) {
+  std::uint64_t count = 0;
+  const std::string_view fields[] = {
+      "DL:",  "  DL:", "DL",    "9H5:",  "VP2E:", "ABCDE",     "ABCDEFG", "4U1I:",
+      "",     ":",     " : : ", "D L:",  "a:b:c", "::::Q",     "3D2/c",   "A B C",
+      " DL ", ":DL:",  "DL: X", "     ", "\x7f:", "\xb0\xa0:",
+  };
+  for (const std::string_view field : fields) {
+    const std::string want = "#Malta:\n1 " + std::string(NormalizePrefix(field).View()) + ",AB,\n";
+    EXPECT_EQ(Convert(Header("Malta:", std::string(field)) + "    AB;\r\n", &count), want)
+        << "'" << field << "'";
+  }
+  for (std::size_t size = 60; size < 76; ++size) {
+    const std::string header = "Malta:" + std::string(size - 6, 'A');
+    const std::string field = header.size() >= 69 ? header.substr(69) : "";
+    const std::string want = "#Malta:\n1 " + std::string(NormalizePrefix(field).View()) + ",AB,\n";
+    EXPECT_EQ(Convert(header + "\r\n    AB;\r\n", &count), want) << "header of " << size;
   }
 }
 

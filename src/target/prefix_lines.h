@@ -5,6 +5,7 @@
 #ifndef CTYCONV_TARGET_PREFIX_LINES_H_
 #define CTYCONV_TARGET_PREFIX_LINES_H_
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "countryfile/reader.h"
 #include "target/chunk.h"
 #include "target/conversion.h"
+#include "target/header_line.h"
 #include "target/target_file.h"
 
 namespace prefix_lines {
@@ -84,10 +86,12 @@ template <class Chunk, std::size_t kWidth>
   const std::uint64_t openers = masks.Openers & inside_line;
   const std::uint64_t closers = masks.Closers & inside_line;
   const std::uint64_t semicolons = masks.Semicolons & inside_line;
-  // Brackets nearly always take turns; testing the bytes for them first
-  // would be a branch that goes either way.
-  ChunkOverrides overrides;
-  if (!FindAlternatingOverrides<Chunk, kWidth>(openers, closers, open, overrides)) {
+  // Without brackets and outside an override nothing is left out. Where
+  // there are brackets they nearly always take turns; testing the bytes
+  // for that first would be a branch that goes either way.
+  ChunkOverrides overrides = {0, false};
+  if (((openers | closers) != 0 || open) &&
+      !FindAlternatingOverrides<Chunk, kWidth>(openers, closers, open, overrides)) {
     overrides = FindOverrides<kWidth>(openers, closers, open);
   }
   open = overrides.LeftOpen;
@@ -104,6 +108,20 @@ template <class Chunk>
   const std::uint64_t written =
       WrittenBytes<Chunk, Chunk::kSize>(Chunk::Classify(bytes), inside_line, open, count);
   return Chunk::Write(bytes, written, out);
+}
+
+// The last `left` bytes of a line, no more than Chunk::kSize, with the
+// smallest kernel they fit.
+template <class Chunk>
+[[gnu::always_inline]] inline char* ConvertTail(const char* in, std::size_t left,
+                                                std::uint64_t inside_line, bool& open,
+                                                std::uint64_t& count, char* out) {
+  if constexpr (requires { typename Chunk::Half; }) {
+    if (left <= Chunk::Half::kSize) {
+      return ConvertTail<typename Chunk::Half>(in, left, inside_line, open, count, out);
+    }
+  }
+  return ConvertChunk<Chunk>(in, inside_line, open, count, out);
 }
 
 // Two chunks from `in` as one: their masks side by side, so that the
@@ -127,10 +145,11 @@ template <class Chunk>
 }
 
 // EmitPrefixChar for every byte of `line`, a pair of chunks at a time,
-// with `open` as Entry.InBracket; the last chunk reaches past the line's
-// end, and its bits there are cleared.
+// with `open` as Entry.InBracket and the prefixes added to `count`; the
+// last chunk reaches past the line's end, and its bits there are cleared.
 template <class Chunk>
-[[gnu::always_inline]] inline char* ConvertLine(CountryLine line, bool& open, char* out) {
+[[gnu::always_inline]] inline char* ConvertLine(CountryLine line, bool& open, std::uint64_t& count,
+                                                char* out) {
   constexpr std::size_t kPair = 2 * Chunk::kSize;
   static_assert(kPair <= 64, "a pair's masks fit one word");
   constexpr std::uint64_t kAll = ~std::uint64_t{0} >> (64 - kPair);
@@ -138,7 +157,6 @@ template <class Chunk>
   // line of up to 68 characters fits one pair of 32-byte chunks.
   constexpr std::string_view kIndent = "    ";
   if (line.starts_with(kIndent)) line.remove_prefix(kIndent.size());
-  std::uint64_t count = 0;
   std::size_t at = 0;
   for (; at + kPair <= line.size(); at += kPair) {
     out = ConvertPair<Chunk>(line.data() + at, kAll, open, count, out);
@@ -148,29 +166,23 @@ template <class Chunk>
   if (left > Chunk::kSize) {
     out = ConvertPair<Chunk>(line.data() + at, inside_line, open, count, out);
   } else if (left > 0) {
-    bool done = false;
-    if constexpr (requires { typename Chunk::Half; }) {
-      if (left <= Chunk::Half::kSize) {
-        out = ConvertChunk<typename Chunk::Half>(line.data() + at, inside_line, open, count, out);
-        done = true;
-      }
-    }
-    if (!done) out = ConvertChunk<Chunk>(line.data() + at, inside_line, open, count, out);
+    out = ConvertTail<Chunk>(line.data() + at, left, inside_line, open, count, out);
   }
-  PrefixCount += count;
   return out;
 }
 
 template <class Chunk>
 [[gnu::always_inline]] inline char* EmitPrefixCharsWith(CountryLine line, char* out) {
   bool open = Entry.InBracket;
-  out = ConvertLine<Chunk>(line, open, out);
+  std::uint64_t count = 0;
+  out = ConvertLine<Chunk>(line, open, count, out);
   Entry.InBracket = open;
+  PrefixCount += count;
   return out;
 }
 
 template <class Chunk>
-[[gnu::always_inline]] inline void WritePrefixLine(CountryLine line) {
+[[gnu::always_inline]] inline void WritePrefixLine(CountryLine line, std::uint64_t& count) {
   // A line can only shrink, apart from the prefix field, the line end and
   // the scratch bytes that a kernel may write past its end.
   char* out = Reserve(kMaxLineLength + 16 + kMaxChunkScratch);
@@ -178,26 +190,68 @@ template <class Chunk>
   // Whether an override is left open matters to no later line: each
   // begins outside one.
   bool open = false;
-  out = ConvertLine<Chunk>(line, open, out);
+  out = ConvertLine<Chunk>(line, open, count, out);
   *out++ = '\r';
   *out++ = '\n';
   Commit(out);
 }
 
+// NameLength, with one chunk's colons where the kernel finds them: the
+// chunk reaches into the slack, and a name longer than one is rare.
+template <class Chunk>
+[[gnu::always_inline]] inline std::size_t HeaderNameLength(CountryLine header) {
+  if constexpr (requires { Chunk::Colons(header.data()); }) {
+    const std::uint64_t colons = Chunk::Colons(header.data());
+    if (colons != 0) {
+      return std::min(static_cast<std::size_t>(std::countr_zero(colons)) + 1, header.size());
+    }
+    if (header.size() <= Chunk::kSize) return header.size();
+  }
+  return header_line::NameLength(header);
+}
+
+// NormalizeInto for the prefix field of `header`, with the kernel's
+// routine where it has one; the 8 bytes at `chars` may be overwritten.
+template <class Chunk>
+[[gnu::always_inline]] inline void NormalizeHeaderField(CountryLine header, char* chars) {
+  using namespace header_line;
+  const std::size_t field = std::min(header.size(), kPrefixField - 1);
+  const std::size_t size = std::min(header.size() - field, kPrefixFieldLength);
+  if constexpr (requires { Chunk::NormalizeField(header.data(), size, chars); }) {
+    Chunk::NormalizeField(header.data() + field, size, chars);
+  } else {
+    NormalizeInto(header.substr(field, size), chars);
+  }
+}
+
+// Writes the comment line of `header` and starts its entry; reads up to
+// kLineSlack bytes past the header's end, as a line of the reader has
+// them.
+template <class Chunk>
+[[gnu::always_inline]] inline void TakeHeaderLine(CountryLine header) {
+  header_line::WriteCommentLine(header, HeaderNameLength<Chunk>(header));
+  NormalizeHeaderField<Chunk>(header, Entry.LineStart + 2);
+  header_line::TakeLineStart();
+}
+
 template <class Chunk>
 [[gnu::always_inline]] inline void ConvertEntriesWith() {
+  // Counted in a register, not in memory that each line's stores may
+  // reach.
+  std::uint64_t count = 0;
   while (!AtEnd()) {
     const CountryLine line = ReadCountryLine();
     if (!line.empty() && line.front() != ' ') {
       if (IsStarred(line)) {
-        Entry.Dropped = true;
+        Entry.Skipped = true;
       } else {
-        TakeHeaderLine(line);
+        TakeHeaderLine<Chunk>(line);
       }
-    } else if (!(Entry.Dropped | Entry.Fixed) && !IsStarred(line)) {
-      WritePrefixLine<Chunk>(line);
+    } else if (!Entry.Skipped && !IsStarred(line)) {
+      WritePrefixLine<Chunk>(line, count);
     }
   }
+  PrefixCount += count;
 }
 
 }  // namespace prefix_lines
