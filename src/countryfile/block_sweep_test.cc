@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "countryfile/reader.h"
-#include "test/temp_folder.h"
+#include "test/country_file_fixture.h"
 
 namespace {
 
@@ -89,18 +89,7 @@ ReadDigest DigestByDefinition(std::string_view data) {
   return {data.size(), FoldDigestLanes(lanes)};
 }
 
-class SweepDigestTest : public TempFolderTest {
- protected:
-  static ReadDigest DigestOfFile(const std::string& bytes) {
-    WriteFile("CTY.DAT", bytes);
-    CountryFileName = "CTY.DAT";
-    OpenCountryFile();
-    while (!AtEnd()) ReadCountryLine();
-    const ReadDigest digest = CountryFileDigest();
-    CloseCountryFile();
-    return digest;
-  }
-};
+using SweepDigestTest = CountryFileFixture;
 
 // The sweep mixes whole groups and leaves the rest to the reader: a pass
 // must still give the digest of its bytes, across blocks, with a Ctrl-Z

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "test/temp_folder.h"
+#include "test/country_file_fixture.h"
 
 namespace {
 
-class ReaderTest : public TempFolderTest {
+class ReaderTest : public CountryFileFixture {
  protected:
   static std::vector<std::string> ReadAll(std::string_view bytes) {
     WriteFile("CTY.DAT", bytes);
@@ -157,15 +157,6 @@ TEST_F(ReaderTest, ReopeningStartsAtLineOne) {
 // read: equal for equal data however it was cut into lines and blocks,
 // different for any change.
 TEST_F(ReaderTest, DigestOfThePass) {
-  const auto digest_of = [](std::string_view bytes) {
-    WriteFile("CTY.DAT", bytes);
-    CountryFileName = "CTY.DAT";
-    OpenCountryFile();
-    while (!AtEnd()) ReadCountryLine();
-    const ReadDigest digest = CountryFileDigest();
-    CloseCountryFile();
-    return digest;
-  };
   const std::string block(kReadBlockSize, 'y');
   const std::string lines = "ab\r\ncdefghij\r\n";
   const struct {
@@ -190,8 +181,8 @@ TEST_F(ReaderTest, DigestOfThePass) {
       {"a change past the boundary", block + lines, block + "ab\r\ncdefghiJ\r\n", false},
   };
   for (const auto& row : rows) {
-    const ReadDigest first = digest_of(row.first);
-    const ReadDigest second = digest_of(row.second);
+    const ReadDigest first = DigestOfFile(row.first);
+    const ReadDigest second = DigestOfFile(row.second);
     EXPECT_EQ(first == second, row.same) << row.name;
     EXPECT_EQ(first.Bytes, row.first.substr(0, row.first.find('\x1a')).size()) << row.name;
   }
