@@ -61,29 +61,34 @@ inline std::size_t BitIndex(std::uint64_t bits) {
   return static_cast<std::size_t>(std::countr_zero(bits));
 }
 
-// The first CR or LF at or after `from`, or Limit when the block has
-// none.
-inline std::size_t FindLineEnd(std::size_t from) {
+// The first CR or LF at or after `from` in the block whose bit map is
+// `line_ends`, or the end of its data when it has none.
+inline std::size_t FindLineEndIn(const std::uint64_t* line_ends, std::size_t from) {
   std::size_t word = from / kWordBits;
-  const std::uint64_t bits = LineEnds[word] >> (from % kWordBits);
+  const std::uint64_t bits = line_ends[word] >> (from % kWordBits);
   if (bits != 0) return from + BitIndex(bits);
-  while (LineEnds[++word] == 0) {
+  while (line_ends[++word] == 0) {
   }
-  return word * kWordBits + BitIndex(LineEnds[word]);
+  return word * kWordBits + BitIndex(line_ends[word]);
 }
 
-// Where the line after the line end at `end` starts: behind an LF, or a
-// CR and an LF right behind it. The byte after the data is never an LF;
-// an LF that follows a CR at the block's end is skipped when the next
-// block comes in.
-inline std::size_t LineAfter(std::size_t end) {
+// FindLineEndIn for Block, or Limit when it has none.
+inline std::size_t FindLineEnd(std::size_t from) { return FindLineEndIn(LineEnds, from); }
+
+// Where the line after the line end at `end` of `data` starts: behind an
+// LF, or a CR and an LF right behind it. The byte after the data is
+// never an LF; an LF that follows a CR at the block's end is skipped when
+// the next block comes in.
+inline std::size_t LineAfterIn(const char* data, std::size_t end) {
   // CR and LF tested as one two-byte word, in the byte order of the
   // processor.
   constexpr std::uint16_t kCrLf = std::endian::native == std::endian::little ? 0x0A0D : 0x0D0A;
   std::uint16_t pair;
-  std::memcpy(&pair, Block + end, sizeof pair);
+  std::memcpy(&pair, data + end, sizeof pair);
   return end + 1 + (pair == kCrLf);
 }
+
+inline std::size_t LineAfter(std::size_t end) { return LineAfterIn(Block, end); }
 
 // Moves past the line end at `end`.
 inline void PassLineEnd(std::size_t end) { Position = LineAfter(end); }
@@ -108,6 +113,36 @@ inline CountryLine ReadCountryLine() {
   PassLineEnd(end);
   return {Block + start, std::min(end - start, kMaxLineLength)};
 }
+
+// The conversion takes the data in segments instead of lines, so that
+// several segments can be converted at once: whole lines of a segment of
+// up to kSegmentSize bytes, and the line that ran in from the segments
+// before. A line is what ReadCountryLine would give, in the same order.
+constexpr std::size_t kSegmentSize = std::size_t{384} << 10;
+
+// How many segments may be held at once, each until it is released.
+constexpr std::size_t kSegmentsHeld = 3;
+
+struct CountrySegment {
+  // The data, with the slack and the byte after it as in Block, and its
+  // line-end bit map as in LineEnds.
+  const char* Data;
+  const std::uint64_t* LineEnds;
+  // The line that began in an earlier segment and ends in this one (or
+  // with the data), which comes first; data() is nullptr when there is
+  // none. Like every line, it is followed by kLineSlack readable bytes.
+  CountryLine Leading;
+  // The lines that start at Start and end before End; each ends inside.
+  std::size_t Start;
+  std::size_t End;
+};
+
+// The next segment, held until released; nullptr when no line is left.
+// At most kSegmentsHeld - 1 may be held when it is asked for.
+const CountrySegment* NextCountrySegment();
+
+// Releases the segment held longest.
+void ReleaseCountrySegment();
 
 // What the current pass has read so far: its bytes up to the data's end
 // and a digest of them that does not depend on how the reads fell. Two

@@ -1,12 +1,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +18,7 @@
 #include "run/failure.h"
 #include "run/platform.h"
 #include "run/system_calls.h"
+#include "target/conversion_jobs.h"
 
 namespace {
 
@@ -175,6 +179,33 @@ void Start(int file, char* into, const char* from, std::size_t size, const char*
   pthread_mutex_unlock(&Lock);
 }
 
+// A job handed to a helper thread of its own slot.
+struct JobHelper {
+  bool Started = false;
+  bool Helped = false;  // a helper thread serves the slot
+  bool Queued = false;  // the helper's until the job is done
+};
+
+constexpr std::size_t kJobSlots = 8;
+JobHelper JobSlots[kJobSlots];
+// Guards Queued, as Lock does for the transfers.
+pthread_mutex_t JobLock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t JobChanged = PTHREAD_COND_INITIALIZER;
+
+void* HelpWithJobs(void* slot) {
+  const auto index = reinterpret_cast<std::uintptr_t>(slot);
+  JobHelper& helper = JobSlots[index];
+  pthread_mutex_lock(&JobLock);
+  for (;;) {
+    while (!helper.Queued) pthread_cond_wait(&JobChanged, &JobLock);
+    pthread_mutex_unlock(&JobLock);
+    ConvertJob(index);
+    pthread_mutex_lock(&JobLock);
+    helper.Queued = false;
+    pthread_cond_broadcast(&JobChanged);
+  }
+}
+
 }  // namespace
 
 void SetUpProcess() {
@@ -265,6 +296,41 @@ void CloseFile(FileHandle file, const char* location) {
   if (Transfer* transfer = InFlight(static_cast<int>(file))) Settle(*transfer);
   // Retrying close after EINTR may close another file; report it instead.
   if (CloseCall(static_cast<int>(file)) != 0) RunTimeError(LastErrorCode(), location);
+}
+
+std::size_t JobHelpers() {
+  cpu_set_t usable;
+  if (!TransfersOverlap() || sched_getaffinity(0, sizeof usable, &usable) != 0) return 0;
+  return std::min<std::size_t>(static_cast<std::size_t>(CPU_COUNT(&usable)), kJobSlots);
+}
+
+// A slot whose helper cannot start runs its jobs in the caller.
+void StartJob(std::size_t slot) {
+  JobHelper& helper = JobSlots[slot];
+  if (!helper.Started) {
+    helper.Started = true;
+    pthread_t thread;
+    helper.Helped = TransfersOverlap() &&
+                    pthread_create(&thread, nullptr, HelpWithJobs,
+                                   reinterpret_cast<void*>(static_cast<std::uintptr_t>(slot))) == 0;
+    if (helper.Helped) pthread_detach(thread);
+  }
+  if (!helper.Helped) {
+    ConvertJob(slot);
+    return;
+  }
+  pthread_mutex_lock(&JobLock);
+  helper.Queued = true;
+  pthread_cond_broadcast(&JobChanged);
+  pthread_mutex_unlock(&JobLock);
+}
+
+void FinishJob(std::size_t slot) {
+  JobHelper& helper = JobSlots[slot];
+  if (!helper.Helped) return;
+  pthread_mutex_lock(&JobLock);
+  while (helper.Queued) pthread_cond_wait(&JobChanged, &JobLock);
+  pthread_mutex_unlock(&JobLock);
 }
 
 CalendarDate FileDate(FileHandle file) {

@@ -6,6 +6,7 @@
 
 #include "run/failure.h"
 #include "run/platform.h"
+#include "target/conversion_jobs.h"
 
 extern "C" {
 // All of these are in platform-web.js.
@@ -87,6 +88,13 @@ void StartWrite(FileHandle /*file*/, const char* data, std::size_t size, const c
 void FinishWrite(FileHandle /*file*/) {}
 
 void FinishTransfers() {}
+
+// Jobs run in turn, as they start.
+std::size_t JobHelpers() { return 0; }
+
+void StartJob(std::size_t slot) { ConvertJob(slot); }
+
+void FinishJob(std::size_t /*slot*/) {}
 
 void CloseFile(FileHandle file, const char* /*location*/) {
   if (file == kTarget) PageCloseTarget();

@@ -7,6 +7,7 @@
 
 #include "run/failure.h"
 #include "run/platform.h"
+#include "target/conversion_jobs.h"
 
 namespace {
 
@@ -86,6 +87,13 @@ void StartWrite(FileHandle file, const char* data, std::size_t size, const char*
 void FinishWrite(FileHandle /*file*/) {}
 
 void FinishTransfers() {}
+
+// Jobs run in turn, as they start.
+std::size_t JobHelpers() { return 0; }
+
+void StartJob(std::size_t slot) { ConvertJob(slot); }
+
+void FinishJob(std::size_t /*slot*/) {}
 
 void CloseFile(FileHandle file, const char* location) {
   PendingReads.erase(file);

@@ -73,6 +73,17 @@ void CloseFile(FileHandle file, const char* location);
 // so that a target holds all it was handed, and lets every read end.
 void FinishTransfers();
 
+// Jobs that run while the caller goes on with its work, each in a slot of
+// its own: the platform runs ConvertJob(slot) (target/conversion_jobs.h)
+// on a helper of its own, or in the caller as the job starts where it has
+// none. JobHelpers() tells how many jobs are worth running at once: 0
+// without helpers.
+std::size_t JobHelpers();
+void StartJob(std::size_t slot);
+
+// Waits for the job in `slot`, if it runs.
+void FinishJob(std::size_t slot);
+
 // The local date of the file's last modification; 0.0.1980 when the
 // system cannot tell.
 CalendarDate FileDate(FileHandle file);

@@ -52,9 +52,8 @@ const char* ChunkLevelName(ChunkLevel level);
 // first and the best last.
 std::vector<ChunkLevel> UsableChunkLevels();
 
-// EmitPrefixChars and ConvertEntries (target/conversion.h) with the
-// kernel of one usable level.
+// EmitPrefixChars (target/conversion.h) with the kernel of one usable
+// level; ConvertJobAt is in target/conversion_jobs.h.
 char* EmitPrefixCharsAt(ChunkLevel level, std::string_view line, char* out);
-void ConvertEntriesAt(ChunkLevel level);
 
 #endif  // CTYCONV_TARGET_CHUNK_H_

@@ -8,6 +8,6 @@
   return prefix_lines::EmitPrefixCharsWith<Avx2Chunk>(line, out);
 }
 
-[[gnu::target("avx2,bmi,bmi2,popcnt,pclmul")]] void ConvertEntriesAvx2() {
-  prefix_lines::ConvertEntriesWith<Avx2Chunk>();
+[[gnu::target("avx2,bmi,bmi2,popcnt,pclmul")]] void ConvertJobAvx2(ConversionJob& job) {
+  prefix_lines::ConvertJobWith<Avx2Chunk>(job);
 }

@@ -2,6 +2,7 @@
 // portable one only.
 #include "target/chunk.h"
 #include "target/chunk_units.h"
+#include "target/conversion_jobs.h"
 
 const char* ChunkLevelName(ChunkLevel /*level*/) { return "portable"; }
 
@@ -11,4 +12,4 @@ char* EmitPrefixCharsAt(ChunkLevel /*level*/, std::string_view line, char* out) 
   return EmitPrefixCharsPortable(line, out);
 }
 
-void ConvertEntriesAt(ChunkLevel /*level*/) { ConvertEntriesPortable(); }
+void ConvertJobAt(ChunkLevel /*level*/, ConversionJob& job) { ConvertJobPortable(job); }

@@ -2,6 +2,7 @@
 // SSSE3 with POPCNT and AVX2 with BMI and PCLMUL are asked of the processor.
 #include "target/chunk.h"
 #include "target/chunk_units.h"
+#include "target/conversion_jobs.h"
 
 const char* ChunkLevelName(ChunkLevel level) {
   switch (level) {
@@ -44,15 +45,15 @@ char* EmitPrefixCharsAt(ChunkLevel level, std::string_view line, char* out) {
   return out;
 }
 
-void ConvertEntriesAt(ChunkLevel level) {
+void ConvertJobAt(ChunkLevel level, ConversionJob& job) {
   switch (level) {
     case ChunkLevel::kPortable:
-      return ConvertEntriesPortable();
+      return ConvertJobPortable(job);
     case ChunkLevel::kSse2:
-      return ConvertEntriesSse2();
+      return ConvertJobSse2(job);
     case ChunkLevel::kSsse3:
-      return ConvertEntriesSsse3();
+      return ConvertJobSsse3(job);
     case ChunkLevel::kAvx2:
-      return ConvertEntriesAvx2();
+      return ConvertJobAvx2(job);
   }
 }

@@ -7,4 +7,4 @@ char* EmitPrefixCharsPortable(std::string_view line, char* out) {
   return prefix_lines::EmitPrefixCharsWith<PortableChunk>(line, out);
 }
 
-void ConvertEntriesPortable() { prefix_lines::ConvertEntriesWith<PortableChunk>(); }
+void ConvertJobPortable(ConversionJob& job) { prefix_lines::ConvertJobWith<PortableChunk>(job); }

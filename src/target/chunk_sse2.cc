@@ -7,4 +7,4 @@ char* EmitPrefixCharsSse2(std::string_view line, char* out) {
   return prefix_lines::EmitPrefixCharsWith<Sse2Chunk>(line, out);
 }
 
-void ConvertEntriesSse2() { prefix_lines::ConvertEntriesWith<Sse2Chunk>(); }
+void ConvertJobSse2(ConversionJob& job) { prefix_lines::ConvertJobWith<Sse2Chunk>(job); }

@@ -7,6 +7,6 @@
   return prefix_lines::EmitPrefixCharsWith<Ssse3Chunk>(line, out);
 }
 
-[[gnu::target("ssse3,popcnt")]] void ConvertEntriesSsse3() {
-  prefix_lines::ConvertEntriesWith<Ssse3Chunk>();
+[[gnu::target("ssse3,popcnt")]] void ConvertJobSsse3(ConversionJob& job) {
+  prefix_lines::ConvertJobWith<Ssse3Chunk>(job);
 }

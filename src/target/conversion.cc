@@ -4,6 +4,7 @@
 
 #include "target/chunk.h"
 #include "target/chunk_portable.h"
+#include "target/conversion_jobs.h"
 #include "target/header_line.h"
 
 EntryState Entry;
@@ -44,7 +45,7 @@ bool IsFixedCountry(std::string_view prefix) {
 
 void StartEntry(const PrefixText& prefix) {
   std::memcpy(Entry.LineStart + 2, prefix.Chars, kPrefixLength);
-  header_line::TakeLineStart();
+  header_line::TakeLineStart(Entry);
 }
 
 char* EmitPrefixChar(char c, char* out) {
@@ -69,4 +70,4 @@ char* EmitPrefixChars(std::string_view line, char* out) {
   return EmitPrefixCharsAt(BestChunkLevel(), line, out);
 }
 
-void ConvertEntries() { ConvertEntriesAt(BestChunkLevel()); }
+void ConvertJob(std::size_t slot) { ConvertJobAt(BestChunkLevel(), Jobs[slot]); }

@@ -45,13 +45,18 @@ bool IsFixedCountry(std::string_view prefix);
 // Takes `prefix` as the entry's primary prefix, with points "1".
 void StartEntry(const PrefixText& prefix);
 
-// Writes the start of a converted line at `out` and gives its end; the
-// 16 bytes from `out` may be overwritten. Inline: it runs for every line
-// written, and as a call it would cost as much as its work.
+// Writes the start of a converted line of `entry` at `out` and gives its
+// end; the 16 bytes from `out` may be overwritten. Inline: it runs for
+// every line written, and as a call it would cost as much as its work.
+inline char* BeginPrefixLine(const EntryState& entry, char* out) {
+  std::memcpy(out, entry.LineStart, sizeof entry.LineStart);
+  return out + entry.LineStartSize;
+}
+
+// BeginPrefixLine for Entry, which starts outside an override.
 inline char* BeginPrefixLine(char* out) {
-  std::memcpy(out, Entry.LineStart, sizeof Entry.LineStart);
   Entry.InBracket = false;
-  return out + Entry.LineStartSize;
+  return BeginPrefixLine(Entry, out);
 }
 
 // Writes `c` at `out`, turned or dropped, and gives the end.
@@ -64,7 +69,7 @@ char* EmitPrefixChar(char c, char* out);
 char* EmitPrefixChars(std::string_view line, char* out);
 
 // Converts the open country file, standing before its first line, to its
-// end.
+// end, from Entry, which it leaves as the last line left it.
 void ConvertEntries();
 
 #endif  // CTYCONV_TARGET_CONVERSION_H_

@@ -13,7 +13,6 @@
 
 #include "countryfile/reader.h"
 #include "target/conversion.h"
-#include "target/target_file.h"
 
 namespace header_line {
 
@@ -46,13 +45,15 @@ inline std::size_t NameLength(std::string_view header) {
   return header.size();
 }
 
-// `name_length` as NameLength gives it.
-inline void WriteCommentLine(std::string_view header, std::size_t name_length) {
+// A name fits in one fixed-size move, which may read into the slack
+// behind the line and write up to this many bytes after "#".
+constexpr std::size_t kUsualName = kLineSlack;
+
+// Writes the comment line at `out` and gives its end; `name_length` as
+// NameLength gives it. The room needed is the name's length or
+// kUsualName, whichever is more, and 3.
+inline char* WriteCommentLine(std::string_view header, std::size_t name_length, char* out) {
   const std::string_view name = header.substr(0, name_length);
-  // A name fits in one fixed-size move, which may read into the slack
-  // behind the line and write into the room reserved.
-  constexpr std::size_t kUsualName = kLineSlack;
-  char* out = Reserve(std::max(name.size(), kUsualName) + 3);
   *out++ = '#';
   if (name.size() <= kUsualName) {
     std::memcpy(out, name.data(), kUsualName);
@@ -62,7 +63,7 @@ inline void WriteCommentLine(std::string_view header, std::size_t name_length) {
   out += name.size();
   *out++ = '\r';
   *out++ = '\n';
-  Commit(out);
+  return out;
 }
 
 // Blanks and ":" dropped in one pass, which is the same as dropping the
@@ -113,13 +114,13 @@ inline bool IsFixedNormalized(const char* chars) {
 
 // The entry's prefix is already in its line start: "1 ", six
 // characters, ",".
-inline void TakeLineStart() {
-  char* start = Entry.LineStart;
+inline void TakeLineStart(EntryState& entry) {
+  char* start = entry.LineStart;
   start[0] = '1';
   start[1] = ' ';
   start[2 + kPrefixLength] = ',';
-  Entry.LineStartSize = 3 + kPrefixLength;
-  Entry.Skipped = IsFixedNormalized(start + 2);
+  entry.LineStartSize = 3 + kPrefixLength;
+  entry.Skipped = IsFixedNormalized(start + 2);
 }
 
 }  // namespace header_line

@@ -9,12 +9,13 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "countryfile/reader.h"
 #include "target/chunk.h"
 #include "target/conversion.h"
+#include "target/conversion_jobs.h"
 #include "target/header_line.h"
-#include "target/target_file.h"
 
 namespace prefix_lines {
 
@@ -181,19 +182,19 @@ template <class Chunk>
   return out;
 }
 
+// Writes the converted `line` of `entry` at `out`, which has
+// kMaxLineOutput bytes of room, and gives its end.
 template <class Chunk>
-[[gnu::always_inline]] inline void WritePrefixLine(CountryLine line, std::uint64_t& count) {
-  // A line can only shrink, apart from the prefix field, the line end and
-  // the scratch bytes that a kernel may write past its end.
-  char* out = Reserve(kMaxLineLength + 16 + kMaxChunkScratch);
-  out = BeginPrefixLine(out);
+[[gnu::always_inline]] inline char* WritePrefixLine(const EntryState& entry, CountryLine line,
+                                                    std::uint64_t& count, char* out) {
+  out = BeginPrefixLine(entry, out);
   // Whether an override is left open matters to no later line: each
   // begins outside one.
   bool open = false;
   out = ConvertLine<Chunk>(line, open, count, out);
   *out++ = '\r';
   *out++ = '\n';
-  Commit(out);
+  return out;
 }
 
 // NameLength, with one chunk's colons where the kernel finds them: the
@@ -224,34 +225,81 @@ template <class Chunk>
   }
 }
 
-// Writes the comment line of `header` and starts its entry; reads up to
+// Writes the comment line of `header` at `out`, which has kMaxLineOutput
+// bytes of room, starts its entry and gives the end; reads up to
 // kLineSlack bytes past the header's end, as a line of the reader has
 // them.
 template <class Chunk>
-[[gnu::always_inline]] inline void TakeHeaderLine(CountryLine header) {
-  header_line::WriteCommentLine(header, HeaderNameLength<Chunk>(header));
-  NormalizeHeaderField<Chunk>(header, Entry.LineStart + 2);
-  header_line::TakeLineStart();
+[[gnu::always_inline]] inline char* TakeHeaderLine(EntryState& entry, CountryLine header,
+                                                   char* out) {
+  static_assert(kMaxLineLength + header_line::kUsualName + 3 <= kMaxLineOutput);
+  out = header_line::WriteCommentLine(header, HeaderNameLength<Chunk>(header), out);
+  NormalizeHeaderField<Chunk>(header, entry.LineStart + 2);
+  header_line::TakeLineStart(entry);
+  return out;
 }
 
+// The lines of the job's segment from where it stands, until the segment
+// or the room in its output ends.
 template <class Chunk>
-[[gnu::always_inline]] inline void ConvertEntriesWith() {
+[[gnu::always_inline]] inline void ConvertJobWith(ConversionJob& job) {
+  const CountrySegment& segment = *job.Segment;
+  EntryState entry = job.Start;
+  if (!job.EntryKnown) {
+    entry = EntryState{};
+    std::memcpy(entry.LineStart, "1       ,", kStandInStartSize);
+    entry.LineStartSize = kStandInStartSize;
+  }
+  bool in_head = !job.EntryKnown;
+  job.HeadWritten = 0;
+  job.HeadPrefixes = 0;
+  job.SawHeader = false;
+  job.SawEntryStart = false;
+  char* const output = job.Output;
+  char* const last_room = output + kJobOutputSize - kMaxLineOutput;
+  char* out = output;
   // Counted in a register, not in memory that each line's stores may
   // reach.
   std::uint64_t count = 0;
-  while (!AtEnd()) {
-    const CountryLine line = ReadCountryLine();
+  const auto take = [&](CountryLine line) {
     if (!line.empty() && line.front() != ' ') {
-      if (IsStarred(line)) {
-        Entry.Skipped = true;
-      } else {
-        TakeHeaderLine<Chunk>(line);
+      if (in_head) {
+        in_head = false;
+        job.HeadWritten = static_cast<std::size_t>(out - output);
+        job.HeadPrefixes = count;
       }
-    } else if (!Entry.Skipped && !IsStarred(line)) {
-      WritePrefixLine<Chunk>(line, count);
+      job.SawHeader = true;
+      if (IsStarred(line)) {
+        entry.Skipped = true;
+      } else {
+        out = TakeHeaderLine<Chunk>(entry, line, out);
+        job.SawEntryStart = true;
+      }
+    } else if (!entry.Skipped && !IsStarred(line)) {
+      out = WritePrefixLine<Chunk>(entry, line, count, out);
     }
+  };
+  if (!job.LeadingDone) {
+    job.LeadingDone = true;
+    if (segment.Leading.data() != nullptr) take(segment.Leading);
   }
-  PrefixCount += count;
+  const char* const data = segment.Data;
+  const std::uint64_t* const line_ends = segment.LineEnds;
+  std::size_t start = job.Next;
+  while (start < segment.End && out <= last_room) {
+    const std::size_t end = country_file::FindLineEndIn(line_ends, start);
+    take({data + start, std::min(end - start, kMaxLineLength)});
+    start = country_file::LineAfterIn(data, end);
+  }
+  job.Next = start;
+  job.Whole = start >= segment.End;
+  job.Written = static_cast<std::size_t>(out - output);
+  if (in_head) {
+    job.HeadWritten = job.Written;
+    job.HeadPrefixes = count;
+  }
+  job.Prefixes = count;
+  job.End = entry;
 }
 
 }  // namespace prefix_lines

@@ -1,5 +1,6 @@
 #include "target/target_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "run/platform.h"
@@ -40,6 +41,17 @@ void PutText(std::string_view text) {
   char* out = Reserve(text.size());
   std::memcpy(out, text.data(), text.size());
   Commit(out + text.size());
+}
+
+void PutBytes(const char* data, std::size_t size) {
+  while (size > 0) {
+    if (Used == kBufferSize) Flush();
+    const std::size_t piece = std::min(size, kBufferSize - Used);
+    std::memcpy(Buffer + Used, data, piece);
+    Used += piece;
+    data += piece;
+    size -= piece;
+  }
 }
 
 void EndLine() { PutText("\r\n"); }

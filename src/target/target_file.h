@@ -15,6 +15,9 @@ void CreateTargetFile();
 
 void PutText(std::string_view text);
 
+// PutText for any number of bytes.
+void PutBytes(const char* data, std::size_t size);
+
 // Ends a line with CR LF, as every line of the target does.
 void EndLine();
 
@@ -22,7 +25,7 @@ void EndLine();
 // written, and as calls they cost as much as their work.
 namespace target_file {
 
-constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+constexpr std::size_t kBufferSize = std::size_t{512} << 10;
 
 extern char* Buffer;  // the one being filled
 extern std::size_t Used;

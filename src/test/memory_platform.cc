@@ -8,11 +8,13 @@
 #include "run/failure.h"
 #include "run/platform.h"
 #include "run/run.h"
+#include "target/conversion_jobs.h"
 
 std::map<std::string, std::string> MemoryFiles;
 std::string MemoryConsole;
 std::size_t MemoryReadLimit = 0;
 std::optional<std::string> MemoryInputAfterCheck;
+std::size_t MemoryJobHelpers = 0;
 
 namespace {
 
@@ -34,6 +36,7 @@ struct OpenFile {
 std::vector<OpenFile> OpenFiles;
 unsigned long LastError;
 unsigned InputOpenings;
+bool JobWaits[kSegmentsHeld];
 
 FileHandle Open(const char* name) {
   OpenFiles.push_back({name});
@@ -46,6 +49,7 @@ unsigned long RunInMemory() {
   MemoryConsole.clear();
   OpenFiles.clear();
   InputOpenings = 0;
+  std::fill(std::begin(JobWaits), std::end(JobWaits), false);
   try {
     return static_cast<unsigned long>(RunConversion());
   } catch (const ProcessEnd& end) {
@@ -95,6 +99,23 @@ void FinishWrite(FileHandle /*file*/) {}
 void FinishTransfers() {}
 
 void CloseFile(FileHandle /*file*/, const char* /*location*/) {}
+
+std::size_t JobHelpers() { return MemoryJobHelpers; }
+
+void StartJob(std::size_t slot) {
+  if (MemoryJobHelpers == 0) {
+    ConvertJob(slot);
+  } else {
+    JobWaits[slot] = true;
+  }
+}
+
+void FinishJob(std::size_t slot) {
+  if (JobWaits[slot]) {
+    JobWaits[slot] = false;
+    ConvertJob(slot);
+  }
+}
 
 CalendarDate FileDate(FileHandle /*file*/) { return {1996, 3, 7}; }
 
