@@ -58,6 +58,10 @@ struct Transfer {
   bool Queued = false;    // the helper's until it has moved the bytes
   ssize_t Moved = 0;
   int Error = 0;
+  // Guard Queued; while it is set, the helper alone touches the slot.
+  // One pair per slot, so that each change wakes only the one waiting.
+  pthread_mutex_t Lock = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t Changed = PTHREAD_COND_INITIALIZER;
 };
 
 struct Outcome {
@@ -69,9 +73,6 @@ struct Outcome {
 };
 
 Transfer Transfers[2];
-// Guards Queued; while it is set, the helper alone touches the slot.
-pthread_mutex_t Lock = PTHREAD_MUTEX_INITIALIZER;
-pthread_cond_t Changed = PTHREAD_COND_INITIALIZER;
 
 void Move(Transfer& transfer) {
   ssize_t moved;
@@ -85,14 +86,14 @@ void Move(Transfer& transfer) {
 
 void* Help(void* slot) {
   Transfer& transfer = *static_cast<Transfer*>(slot);
-  pthread_mutex_lock(&Lock);
+  pthread_mutex_lock(&transfer.Lock);
   for (;;) {
-    while (!transfer.Queued) pthread_cond_wait(&Changed, &Lock);
-    pthread_mutex_unlock(&Lock);
+    while (!transfer.Queued) pthread_cond_wait(&transfer.Changed, &transfer.Lock);
+    pthread_mutex_unlock(&transfer.Lock);
     Move(transfer);
-    pthread_mutex_lock(&Lock);
+    pthread_mutex_lock(&transfer.Lock);
     transfer.Queued = false;
-    pthread_cond_broadcast(&Changed);
+    pthread_cond_signal(&transfer.Changed);
   }
 }
 
@@ -121,9 +122,9 @@ Outcome Wait(Transfer& transfer) {
   if (transfer.Deferred) {
     Move(transfer);
   } else {
-    pthread_mutex_lock(&Lock);
-    while (transfer.Queued) pthread_cond_wait(&Changed, &Lock);
-    pthread_mutex_unlock(&Lock);
+    pthread_mutex_lock(&transfer.Lock);
+    while (transfer.Queued) pthread_cond_wait(&transfer.Changed, &transfer.Lock);
+    pthread_mutex_unlock(&transfer.Lock);
   }
   transfer.File = -1;
   return {transfer.Moved, transfer.Error, transfer.Size, transfer.From != nullptr,
@@ -173,10 +174,10 @@ void Start(int file, char* into, const char* from, std::size_t size, const char*
     if (from != nullptr) Report(Wait(*transfer));
     return;
   }
-  pthread_mutex_lock(&Lock);
+  pthread_mutex_lock(&transfer->Lock);
   transfer->Queued = true;
-  pthread_cond_broadcast(&Changed);
-  pthread_mutex_unlock(&Lock);
+  pthread_cond_signal(&transfer->Changed);
+  pthread_mutex_unlock(&transfer->Lock);
 }
 
 // A job handed to a helper thread of its own slot.
@@ -184,25 +185,24 @@ struct JobHelper {
   bool Started = false;
   bool Helped = false;  // a helper thread serves the slot
   bool Queued = false;  // the helper's until the job is done
+  pthread_mutex_t Lock = PTHREAD_MUTEX_INITIALIZER;  // as for a transfer
+  pthread_cond_t Changed = PTHREAD_COND_INITIALIZER;
 };
 
 constexpr std::size_t kJobSlots = 8;
 JobHelper JobSlots[kJobSlots];
-// Guards Queued, as Lock does for the transfers.
-pthread_mutex_t JobLock = PTHREAD_MUTEX_INITIALIZER;
-pthread_cond_t JobChanged = PTHREAD_COND_INITIALIZER;
 
 void* HelpWithJobs(void* slot) {
   const auto index = reinterpret_cast<std::uintptr_t>(slot);
   JobHelper& helper = JobSlots[index];
-  pthread_mutex_lock(&JobLock);
+  pthread_mutex_lock(&helper.Lock);
   for (;;) {
-    while (!helper.Queued) pthread_cond_wait(&JobChanged, &JobLock);
-    pthread_mutex_unlock(&JobLock);
+    while (!helper.Queued) pthread_cond_wait(&helper.Changed, &helper.Lock);
+    pthread_mutex_unlock(&helper.Lock);
     ConvertJob(index);
-    pthread_mutex_lock(&JobLock);
+    pthread_mutex_lock(&helper.Lock);
     helper.Queued = false;
-    pthread_cond_broadcast(&JobChanged);
+    pthread_cond_signal(&helper.Changed);
   }
 }
 
@@ -319,18 +319,18 @@ void StartJob(std::size_t slot) {
     ConvertJob(slot);
     return;
   }
-  pthread_mutex_lock(&JobLock);
+  pthread_mutex_lock(&helper.Lock);
   helper.Queued = true;
-  pthread_cond_broadcast(&JobChanged);
-  pthread_mutex_unlock(&JobLock);
+  pthread_cond_signal(&helper.Changed);
+  pthread_mutex_unlock(&helper.Lock);
 }
 
 void FinishJob(std::size_t slot) {
   JobHelper& helper = JobSlots[slot];
   if (!helper.Helped) return;
-  pthread_mutex_lock(&JobLock);
-  while (helper.Queued) pthread_cond_wait(&JobChanged, &JobLock);
-  pthread_mutex_unlock(&JobLock);
+  pthread_mutex_lock(&helper.Lock);
+  while (helper.Queued) pthread_cond_wait(&helper.Changed, &helper.Lock);
+  pthread_mutex_unlock(&helper.Lock);
 }
 
 CalendarDate FileDate(FileHandle file) {

@@ -6,20 +6,29 @@
 #include "run/platform.h"
 #include "target/target_file.h"
 
+ConversionJob Jobs[kSegmentsHeld];
+
 namespace {
 
-char Outputs[kSegmentsHeld][kJobOutputSize];
+// One more output than jobs at once: the output of the job last put into
+// the target is still being written while the next job starts.
+constexpr std::size_t kOutputs = kSegmentsHeld + 1;
+char Outputs[kOutputs][kJobOutputSize];
 
-ConversionJob JobWithOutput(std::size_t slot) {
-  ConversionJob job;
-  job.Output = Outputs[slot];
-  return job;
+// Each line of the job's head with `entry`'s line start, which is as long
+// as the stand-in: in place.
+void MendHead(const ConversionJob& job, const EntryState& entry) {
+  char* line = job.Output;
+  char* const end = job.Output + job.HeadWritten;
+  while (line < end) {
+    std::memcpy(line, entry.LineStart, kStandInStartSize);
+    line = static_cast<char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line))) + 1;
+  }
 }
 
-// The lines before the job's first header, each begun with the stand-in,
-// as `entry` has them: with its line start, or not at all.
-void PutHead(const ConversionJob& job, const EntryState& entry) {
-  if (entry.Skipped) return;
+// The same for the line start before the file's first header, which is
+// shorter: copied.
+void PutHeadCopied(const ConversionJob& job, const EntryState& entry) {
   const char* line = job.Output;
   const char* const end = job.Output + job.HeadWritten;
   while (line < end) {
@@ -29,15 +38,31 @@ void PutHead(const ConversionJob& job, const EntryState& entry) {
     PutBytes(line + kStandInStartSize, static_cast<std::size_t>(next - line) - kStandInStartSize);
     line = next;
   }
-  PrefixCount += job.HeadPrefixes;
 }
 
 // Puts what the job gave into the target after what `entry` ended in, and
-// leaves `entry` as the job ended.
+// leaves `entry` as the job ended. A whole job's output is written as it
+// stands; that of a job that stopped is copied, since the job goes on in
+// the same output.
 void PutOutput(const ConversionJob& job, EntryState& entry) {
-  PutHead(job, entry);
-  PutBytes(job.Output + job.HeadWritten, job.Written - job.HeadWritten);
+  std::size_t from = 0;
+  if (entry.Skipped) {
+    from = job.HeadWritten;
+  } else if (job.HeadWritten > 0) {
+    if (entry.LineStartSize == kStandInStartSize) {
+      MendHead(job, entry);
+    } else {
+      PutHeadCopied(job, entry);
+      from = job.HeadWritten;
+    }
+  }
+  if (!entry.Skipped) PrefixCount += job.HeadPrefixes;
   PrefixCount += job.Prefixes - job.HeadPrefixes;
+  if (job.Whole) {
+    WriteThrough(job.Output + from, job.Written - from);
+  } else {
+    PutBytes(job.Output + from, job.Written - from);
+  }
   if (job.EntryKnown) {
     entry = job.End;
     return;
@@ -68,16 +93,16 @@ void FinishAndPut(std::size_t slot, EntryState& entry) {
 
 }  // namespace
 
-ConversionJob Jobs[kSegmentsHeld] = {JobWithOutput(0), JobWithOutput(1), JobWithOutput(2)};
-
 void ConvertEntries() {
-  static_assert(kSegmentsHeld == 3, "one output per slot above");
   const std::size_t slots = std::clamp<std::size_t>(JobHelpers(), 1, kSegmentsHeld);
   // A run that ended early in this process may have left jobs behind.
   for (ConversionJob& job : Jobs) job.Segment = nullptr;
   EntryState entry = Entry;
   std::size_t slot = 0;
   std::size_t running = 0;
+  // The jobs take the outputs in turn, so a job never gets the one still
+  // being written: that is the output of the job before the last put.
+  std::size_t output = 0;
   for (;;) {
     if (Jobs[slot].Segment != nullptr) {
       FinishAndPut(slot, entry);
@@ -92,6 +117,8 @@ void ConvertEntries() {
     job.Start = entry;
     job.LeadingDone = false;
     job.Next = segment->Start;
+    job.Output = Outputs[output];
+    output = (output + 1) % (slots + 1);
     ++running;
     StartJob(slot);
     slot = (slot + 1) % slots;

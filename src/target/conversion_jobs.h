@@ -26,7 +26,7 @@ constexpr std::size_t kJobOutputSize = kSegmentSize;
 // one before the file's first header.
 constexpr std::size_t kStandInStartSize = 9;
 
-struct ConversionJob {
+struct alignas(64) ConversionJob {
   const CountrySegment* Segment = nullptr;  // nullptr while the slot is free
   bool EntryKnown = false;                  // the job starts in Start
   EntryState Start;
@@ -34,9 +34,10 @@ struct ConversionJob {
   bool LeadingDone = false;
   std::size_t Next = 0;
 
-  // What the job gave: its output, the part of it and the prefixes
-  // counted before its first header, and the entry it ended in.
+  // Where it writes, kJobOutputSize bytes.
   char* Output = nullptr;
+  // What the job gave: the bytes of its output, those of them and the
+  // prefixes counted before its first header, and the entry it ended in.
   std::size_t Written = 0;
   std::size_t HeadWritten = 0;
   std::uint64_t Prefixes = 0;

@@ -239,67 +239,78 @@ template <class Chunk>
   return out;
 }
 
+// What a job's walk over its lines keeps as it goes: inlined, it lives
+// in registers.
+struct JobWalk {
+  EntryState Entry;
+  char* Out;
+  std::uint64_t Count;
+  bool InHead;  // no header yet, and the entry is not known
+  std::size_t HeadWritten;
+  std::uint64_t HeadPrefixes;
+  bool SawHeader;
+  bool SawEntryStart;
+};
+
+template <class Chunk>
+[[gnu::always_inline]] inline void TakeLine(JobWalk& walk, const char* output, CountryLine line) {
+  if (!line.empty() && line.front() != ' ') {
+    if (walk.InHead) {
+      walk.InHead = false;
+      walk.HeadWritten = static_cast<std::size_t>(walk.Out - output);
+      walk.HeadPrefixes = walk.Count;
+    }
+    walk.SawHeader = true;
+    if (IsStarred(line)) {
+      walk.Entry.Skipped = true;
+    } else {
+      walk.Out = TakeHeaderLine<Chunk>(walk.Entry, line, walk.Out);
+      walk.SawEntryStart = true;
+    }
+  } else if (!walk.Entry.Skipped && !IsStarred(line)) {
+    walk.Out = WritePrefixLine<Chunk>(walk.Entry, line, walk.Count, walk.Out);
+  }
+}
+
 // The lines of the job's segment from where it stands, until the segment
 // or the room in its output ends.
 template <class Chunk>
 [[gnu::always_inline]] inline void ConvertJobWith(ConversionJob& job) {
   const CountrySegment& segment = *job.Segment;
-  EntryState entry = job.Start;
-  if (!job.EntryKnown) {
-    entry = EntryState{};
-    std::memcpy(entry.LineStart, "1       ,", kStandInStartSize);
-    entry.LineStartSize = kStandInStartSize;
-  }
-  bool in_head = !job.EntryKnown;
-  job.HeadWritten = 0;
-  job.HeadPrefixes = 0;
-  job.SawHeader = false;
-  job.SawEntryStart = false;
   char* const output = job.Output;
-  char* const last_room = output + kJobOutputSize - kMaxLineOutput;
-  char* out = output;
-  // Counted in a register, not in memory that each line's stores may
-  // reach.
-  std::uint64_t count = 0;
-  const auto take = [&](CountryLine line) {
-    if (!line.empty() && line.front() != ' ') {
-      if (in_head) {
-        in_head = false;
-        job.HeadWritten = static_cast<std::size_t>(out - output);
-        job.HeadPrefixes = count;
-      }
-      job.SawHeader = true;
-      if (IsStarred(line)) {
-        entry.Skipped = true;
-      } else {
-        out = TakeHeaderLine<Chunk>(entry, line, out);
-        job.SawEntryStart = true;
-      }
-    } else if (!entry.Skipped && !IsStarred(line)) {
-      out = WritePrefixLine<Chunk>(entry, line, count, out);
-    }
-  };
+  JobWalk walk = {job.Start, output, 0, !job.EntryKnown, 0, 0, false, false};
+  if (!job.EntryKnown) {
+    walk.Entry = EntryState{};
+    std::memcpy(walk.Entry.LineStart, "1       ,", kStandInStartSize);
+    walk.Entry.LineStartSize = kStandInStartSize;
+  }
   if (!job.LeadingDone) {
     job.LeadingDone = true;
-    if (segment.Leading.data() != nullptr) take(segment.Leading);
+    if (segment.Leading.data() != nullptr) TakeLine<Chunk>(walk, output, segment.Leading);
   }
+  char* const last_room = output + kJobOutputSize - kMaxLineOutput;
   const char* const data = segment.Data;
   const std::uint64_t* const line_ends = segment.LineEnds;
+  const std::size_t stop = segment.End;
   std::size_t start = job.Next;
-  while (start < segment.End && out <= last_room) {
+  while (start < stop && walk.Out <= last_room) {
     const std::size_t end = country_file::FindLineEndIn(line_ends, start);
-    take({data + start, std::min(end - start, kMaxLineLength)});
+    TakeLine<Chunk>(walk, output, {data + start, std::min(end - start, kMaxLineLength)});
     start = country_file::LineAfterIn(data, end);
   }
   job.Next = start;
-  job.Whole = start >= segment.End;
-  job.Written = static_cast<std::size_t>(out - output);
-  if (in_head) {
-    job.HeadWritten = job.Written;
-    job.HeadPrefixes = count;
+  job.Whole = start >= stop;
+  job.Written = static_cast<std::size_t>(walk.Out - output);
+  if (walk.InHead) {
+    walk.HeadWritten = job.Written;
+    walk.HeadPrefixes = walk.Count;
   }
-  job.Prefixes = count;
-  job.End = entry;
+  job.HeadWritten = walk.HeadWritten;
+  job.HeadPrefixes = walk.HeadPrefixes;
+  job.Prefixes = walk.Count;
+  job.SawHeader = walk.SawHeader;
+  job.SawEntryStart = walk.SawEntryStart;
+  job.End = walk.Entry;
 }
 
 }  // namespace prefix_lines

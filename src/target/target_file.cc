@@ -54,6 +54,13 @@ void PutBytes(const char* data, std::size_t size) {
   }
 }
 
+void WriteThrough(const char* data, std::size_t size) {
+  Flush();
+  if (size == 0) return;
+  FinishWrite(Target);
+  StartWrite(Target, data, size, kWriteLocation);
+}
+
 void EndLine() { PutText("\r\n"); }
 
 void CloseTargetFile() {

@@ -18,6 +18,12 @@ void PutText(std::string_view text);
 // PutText for any number of bytes.
 void PutBytes(const char* data, std::size_t size);
 
+// Writes what is buffered, then the `size` bytes at `data` as they stand,
+// without a copy: they must stay untouched until the next write of the
+// target has started, by WriteThrough, a flush of the buffer or
+// CloseTargetFile.
+void WriteThrough(const char* data, std::size_t size);
+
 // Ends a line with CR LF, as every line of the target does.
 void EndLine();
 
