@@ -10,8 +10,9 @@
 #     system synced, the three commands alternate, page cache warm;
 #   - instructions per input byte (callgrind, 32 MiB of the same shape),
 #     for the whole process net of a run on an empty file, and for the
-#     check pass (CheckCountryFile) and the conversion (ConvertEntries)
-#     as inclusive counts;
+#     check pass (CheckCountryFile) and the conversion (ConvertEntries
+#     with the jobs its helper threads run, HelpWithJobs) as inclusive
+#     counts;
 #   - peak resident memory on 1 MiB and on 256 MiB.
 # Exits 1 when a target is missed.
 #
@@ -53,14 +54,14 @@ callgrind() {  # folder: prints "total CheckCountryFile ConvertEntries"
   (cd "$1" && valgrind --tool=callgrind --callgrind-out-file="$out" "$ctyconv" > /dev/null 2>&1)
   local total check convert
   total=$(sed -n 's/^summary: *\([0-9]*\).*/\1/p' "$out")
-  check=$(inclusive "$out" CheckCountryFile)
-  convert=$(inclusive "$out" ConvertEntries)
+  check=$(inclusive "$out" 'CheckCountryFile\(\)')
+  convert=$(($(inclusive "$out" 'ConvertEntries\(\)') + $(inclusive "$out" 'HelpWithJobs\(void\*\)')))
   rm -f "$out"
   echo "$total ${check:-0} ${convert:-0}"
 }
-inclusive() {  # callgrind file, function: its inclusive instruction count
+inclusive() {  # callgrind file, function with its parameters as a regex: its inclusive count, or 0
   callgrind_annotate --inclusive=yes --threshold=100 "$1" 2>/dev/null |
-    awk -v f="$2" '$0 ~ ("[ :]" f "\\(\\)") { gsub(",", "", $1); print $1; exit }'
+    awk -v f="$2" 'BEGIN { n = 0 } $0 ~ ("[ :]" f) { gsub(",", "", $1); n = $1; exit } END { print n }'
 }
 peak_kib() {  # folder
   (cd "$1" && rm -f VEXA.NEW && /usr/bin/time -f %M "$ctyconv" 2>&1 > /dev/null | tail -1)
@@ -136,7 +137,7 @@ for shape in "${shapes[@]}"; do
   row "  median I/O floor, s" "$(printf %.3f "$floor_median")" "" ""
   judged_row "instructions per byte, whole run net of empty" "$per_byte" "<= 4"
   judged_row "  check pass (CheckCountryFile)" "$check_per_byte" "<= 0.7"
-  row "  conversion (ConvertEntries)" "$convert_per_byte" "" ""
+  row "  conversion (ConvertEntries and its jobs)" "$convert_per_byte" "" ""
   judged_row "peak RSS on 1 MiB, KiB" "$rss_small" "<= 8192"
   judged_row "peak RSS on 256 MiB, KiB" "$rss_big" "<= 8192"
 done

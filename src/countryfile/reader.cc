@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kBlockStride = kReadBlockSize + country_file::kWordBits;
 constexpr std::size_t kSegmentBuffers = kSegmentsHeld + 1;
 constexpr std::size_t kSegmentStride = kSegmentSize + country_file::kWordBits;
-alignas(64) char Storage[std::max(2 * kBlockStride, kSegmentBuffers * kSegmentStride)];
+alignas(64) char Storage[std::max(2 * kBlockStride, kSegmentBuffers* kSegmentStride)];
 
 }  // namespace
 
@@ -188,7 +188,8 @@ const CountrySegment* CutSegment(std::size_t buffer, std::size_t size) {
   std::uint64_t bits = line_ends[word] & ((std::uint64_t{1} << (size % kWordBits)) - 1);
   while (bits == 0 && word > start / kWordBits) bits = line_ends[--word];
   std::size_t end = start;
-  if (bits != 0) end = std::max(start, word * kWordBits + (kWordBits - 1) - std::countl_zero(bits) + 1);
+  if (bits != 0)
+    end = std::max(start, word * kWordBits + (kWordBits - 1) - std::countl_zero(bits) + 1);
   segment.Start = start;
   segment.End = end;
   if (end < size) {

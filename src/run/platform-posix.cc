@@ -183,8 +183,8 @@ void Start(int file, char* into, const char* from, std::size_t size, const char*
 // A job handed to a helper thread of its own slot.
 struct JobHelper {
   bool Started = false;
-  bool Helped = false;  // a helper thread serves the slot
-  bool Queued = false;  // the helper's until the job is done
+  bool Helped = false;                               // a helper thread serves the slot
+  bool Queued = false;                               // the helper's until the job is done
   pthread_mutex_t Lock = PTHREAD_MUTEX_INITIALIZER;  // as for a transfer
   pthread_cond_t Changed = PTHREAD_COND_INITIALIZER;
 };

@@ -42,8 +42,8 @@ struct alignas(64) ConversionJob {
   std::size_t HeadWritten = 0;
   std::uint64_t Prefixes = 0;
   std::uint64_t HeadPrefixes = 0;
-  bool SawHeader = false;       // any header, starred or not
-  bool SawEntryStart = false;   // a header that is not starred
+  bool SawHeader = false;      // any header, starred or not
+  bool SawEntryStart = false;  // a header that is not starred
   EntryState End;
   bool Whole = false;  // false when the output filled before the end
 };
