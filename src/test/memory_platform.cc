@@ -5,10 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "countryfile/reader.h"
 #include "run/failure.h"
+#include "run/jobs.h"
 #include "run/platform.h"
 #include "run/run.h"
-#include "target/conversion_jobs.h"
 
 std::map<std::string, std::string> MemoryFiles;
 std::string MemoryConsole;
@@ -104,7 +105,7 @@ std::size_t JobHelpers() { return MemoryJobHelpers; }
 
 void StartJob(std::size_t slot) {
   if (MemoryJobHelpers == 0) {
-    ConvertJob(slot);
+    RunJob(slot);
   } else {
     JobWaits[slot] = true;
   }
@@ -113,7 +114,7 @@ void StartJob(std::size_t slot) {
 void FinishJob(std::size_t slot) {
   if (JobWaits[slot]) {
     JobWaits[slot] = false;
-    ConvertJob(slot);
+    RunJob(slot);
   }
 }
 
