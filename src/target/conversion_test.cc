@@ -1,5 +1,6 @@
 #include "target/conversion.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -334,3 +335,44 @@ TEST_F(ConvertEntriesTest, LongPrefixLineGrowsPastEightyColumns) {
 }
 
 }  // namespace
+
+// Entries over many segments, converted by several jobs at once on the
+// platform's helper threads: each line must land once, in order, with its
+// own entry's line start, also where an entry runs on from segment to
+// segment and when an entry is starred or fixed.
+TEST_F(ConvertEntriesTest, ManySegmentsAtOnce) {
+  std::string input;
+  std::string written;
+  std::uint64_t count = 0;
+  for (int entry = 0; input.size() < 5 * kSegmentSize; ++entry) {
+    const std::string number = std::to_string(entry);
+    std::string field = entry % 7 == 3 ? "*P" : "P";
+    field.append(number, 0, 3).append(":");
+    const bool starred = entry % 7 == 3;
+    const bool fixed = !starred && entry % 11 == 5;
+    input += Header("Land:", fixed ? std::string("JA:") : field);
+    if (!starred) written += "#Land:\n";
+    std::string start = "1 P";
+    start.append(number, 0, 3).resize(8, ' ');
+    // Now and then an entry longer than a segment.
+    const int lines = entry % 13 == 0 ? 20'000 : entry % 40;
+    for (int line = 0; line <= lines; ++line) {
+      const char digit = static_cast<char>('0' + line % 10);
+      input.append("    D").append(1, digit).append(",=X").append(number);
+      input.append(line == lines ? ";\r\n" : ",\r\n");
+      if (!starred && !fixed) {
+        written.append(start).append(",D").append(1, digit).append(",X").append(number);
+        written.append(",\n");
+        count += 2;
+      }
+    }
+  }
+  std::uint64_t converted = 0;
+  const std::string shown = Convert(input, &converted);
+  EXPECT_TRUE(shown == written) << "differs from byte "
+                                << std::mismatch(shown.begin(), shown.end(), written.begin(),
+                                                 written.end())
+                                           .first -
+                                       shown.begin();
+  EXPECT_EQ(converted, count);
+}
