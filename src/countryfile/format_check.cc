@@ -1,10 +1,6 @@
 #include "countryfile/format_check.h"
 
-#include <algorithm>
 #include <cstring>
-
-#include "run/jobs.h"
-#include "run/platform.h"
 
 namespace {
 
@@ -35,70 +31,31 @@ constexpr std::size_t kMaxGoodLength = 82;
 
 bool IsBadLine(CountryLine line) { return BreaksLayout(line); }
 
-CheckingJob CheckingJobs[kSegmentsHeld];
-
-// Each line that ends inside the segment is walked with the position in a
-// register. Cutting a line to its first 255 characters cannot change the
-// verdict: either way it is too long.
-void CheckJob(std::size_t slot) {
-  CheckingJob& job = CheckingJobs[slot];
-  const CountrySegment& segment = *job.Segment;
-  std::uint64_t lines = 0;
-  job.Bad = false;
-  if (segment.Leading.data() != nullptr) {
-    ++lines;
-    job.Bad = BreaksLayout(segment.Leading);
-  }
-  const char* const data = segment.Data;
-  const std::uint64_t* const line_ends = segment.LineEnds;
-  for (std::size_t start = segment.Start; !job.Bad && start < segment.End;) {
-    const std::size_t end = country_file::FindLineEndIn(line_ends, start);
-    ++lines;
-    job.Bad = BreaksLayout({data + start, end - start});
-    start = country_file::LineAfterIn(data, end);
-  }
-  job.Lines = lines;
-}
-
-namespace {
-
-// Waits for the job in `slot` and frees it; adds its lines to `lines`
-// unless a bad line came before, and gives the number of the first bad
-// line so far.
-std::uint64_t FinishChecking(std::size_t slot, std::uint64_t& lines, std::uint64_t first_bad) {
-  FinishJob(slot);
-  CheckingJob& job = CheckingJobs[slot];
-  job.Segment = nullptr;
-  ReleaseCountrySegment();
-  if (first_bad > 0) return first_bad;
-  lines += job.Lines;
-  return job.Bad ? lines : 0;
-}
-
-}  // namespace
-
+// The lines that end inside a block are walked with the position in a
+// register; only a line that runs into the next block goes through
+// ReadCountryLine. Cutting a line to its first 255 characters cannot
+// change the verdict: either way it is too long.
 std::uint64_t CheckCountryFile() {
-  JobsUnderWay = JobKind::kCheck;
-  const std::size_t slots = std::clamp<std::size_t>(JobHelpers(), 1, kSegmentsHeld);
-  for (CheckingJob& job : CheckingJobs) job.Segment = nullptr;
+  using namespace country_file;
+  std::uint64_t line_number = 0;
   OpenCountryFile();
-  std::uint64_t lines = 0;
-  std::uint64_t first_bad = 0;
-  std::size_t slot = 0;
-  for (;;) {
-    if (CheckingJobs[slot].Segment != nullptr) first_bad = FinishChecking(slot, lines, first_bad);
-    if (first_bad > 0) break;
-    const CountrySegment* segment = NextCountrySegment();
-    if (segment == nullptr) break;
-    CheckingJobs[slot].Segment = segment;
-    StartJob(slot);
-    slot = (slot + 1) % slots;
-  }
-  // The jobs still running read segments that closing the file frees.
-  for (std::size_t later = 1; later <= slots; ++later) {
-    const std::size_t next = (slot + later) % slots;
-    if (CheckingJobs[next].Segment != nullptr) first_bad = FinishChecking(next, lines, first_bad);
+  while (!AtEnd()) {
+    std::size_t start = Position;
+    for (std::size_t end; (end = FindLineEnd(start)) != Limit; start = LineAfter(end)) {
+      ++line_number;
+      if (BreaksLayout({Block + start, end - start})) {
+        CloseCountryFile();
+        return line_number;
+      }
+    }
+    Position = start;
+    if (AtEnd()) break;
+    ++line_number;
+    if (BreaksLayout(ReadCountryLine())) {
+      CloseCountryFile();
+      return line_number;
+    }
   }
   CloseCountryFile();
-  return first_bad;
+  return 0;
 }

@@ -18,7 +18,7 @@
 #include "run/failure.h"
 #include "run/platform.h"
 #include "run/system_calls.h"
-#include "run/jobs.h"
+#include "target/conversion_jobs.h"
 
 namespace {
 
@@ -199,7 +199,7 @@ void* HelpWithJobs(void* slot) {
   for (;;) {
     while (!helper.Queued) pthread_cond_wait(&helper.Changed, &helper.Lock);
     pthread_mutex_unlock(&helper.Lock);
-    RunJob(index);
+    ConvertJob(index);
     pthread_mutex_lock(&helper.Lock);
     helper.Queued = false;
     pthread_cond_signal(&helper.Changed);
@@ -316,7 +316,7 @@ void StartJob(std::size_t slot) {
     if (helper.Helped) pthread_detach(thread);
   }
   if (!helper.Helped) {
-    RunJob(slot);
+    ConvertJob(slot);
     return;
   }
   pthread_mutex_lock(&helper.Lock);

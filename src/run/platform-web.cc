@@ -6,7 +6,7 @@
 
 #include "run/failure.h"
 #include "run/platform.h"
-#include "run/jobs.h"
+#include "target/conversion_jobs.h"
 
 extern "C" {
 // All of these are in platform-web.js.
@@ -92,7 +92,7 @@ void FinishTransfers() {}
 // Jobs run in turn, as they start.
 std::size_t JobHelpers() { return 0; }
 
-void StartJob(std::size_t slot) { RunJob(slot); }
+void StartJob(std::size_t slot) { ConvertJob(slot); }
 
 void FinishJob(std::size_t /*slot*/) {}
 

@@ -7,7 +7,7 @@
 
 #include "run/failure.h"
 #include "run/platform.h"
-#include "run/jobs.h"
+#include "target/conversion_jobs.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ void FinishTransfers() {}
 // Jobs run in turn, as they start.
 std::size_t JobHelpers() { return 0; }
 
-void StartJob(std::size_t slot) { RunJob(slot); }
+void StartJob(std::size_t slot) { ConvertJob(slot); }
 
 void FinishJob(std::size_t /*slot*/) {}
 

@@ -74,7 +74,7 @@ void CloseFile(FileHandle file, const char* location);
 void FinishTransfers();
 
 // Jobs that run while the caller goes on with its work, each in a slot of
-// its own: the platform runs RunJob(slot) (run/jobs.h)
+// its own: the platform runs ConvertJob(slot) (target/conversion_jobs.h)
 // on a helper of its own, or in the caller as the job starts where it has
 // none. JobHelpers() tells how many jobs are worth running at once: 0
 // without helpers.

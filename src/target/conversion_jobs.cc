@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "run/jobs.h"
 #include "run/platform.h"
 #include "target/target_file.h"
 
@@ -95,7 +94,6 @@ void FinishAndPut(std::size_t slot, EntryState& entry) {
 }  // namespace
 
 void ConvertEntries() {
-  JobsUnderWay = JobKind::kConversion;
   const std::size_t slots = std::clamp<std::size_t>(JobHelpers(), 1, kSegmentsHeld);
   // A run that ended early in this process may have left jobs behind.
   for (ConversionJob& job : Jobs) job.Segment = nullptr;

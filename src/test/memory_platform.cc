@@ -5,11 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "countryfile/reader.h"
 #include "run/failure.h"
-#include "run/jobs.h"
 #include "run/platform.h"
 #include "run/run.h"
+#include "target/conversion_jobs.h"
 
 std::map<std::string, std::string> MemoryFiles;
 std::string MemoryConsole;
@@ -105,7 +104,7 @@ std::size_t JobHelpers() { return MemoryJobHelpers; }
 
 void StartJob(std::size_t slot) {
   if (MemoryJobHelpers == 0) {
-    RunJob(slot);
+    ConvertJob(slot);
   } else {
     JobWaits[slot] = true;
   }
@@ -114,7 +113,7 @@ void StartJob(std::size_t slot) {
 void FinishJob(std::size_t slot) {
   if (JobWaits[slot]) {
     JobWaits[slot] = false;
-    RunJob(slot);
+    ConvertJob(slot);
   }
 }
 
