@@ -13,9 +13,10 @@ std::string CountryFileName = "CTY.DAT";
 namespace {
 
 // The check's two blocks; the conversion cuts the same bytes into
-// segments, one more than it may hold, for the one being read.
+// segments, two more than it may hold: one for the segment being read and
+// one for the next, asked for before the oldest held one is released.
 constexpr std::size_t kBlockStride = kReadBlockSize + country_file::kWordBits;
-constexpr std::size_t kSegmentBuffers = kSegmentsHeld + 1;
+constexpr std::size_t kSegmentBuffers = kSegmentsHeld + 2;
 constexpr std::size_t kSegmentStride = kSegmentSize + country_file::kWordBits;
 alignas(64) char Storage[std::max(2 * kBlockStride, kSegmentBuffers* kSegmentStride)];
 

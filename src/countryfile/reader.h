@@ -138,7 +138,8 @@ struct CountrySegment {
 };
 
 // The next segment, held until released; nullptr when no line is left.
-// At most kSegmentsHeld - 1 may be held when it is asked for.
+// At most kSegmentsHeld may be held when it is asked for, and no more
+// than kSegmentsHeld are held otherwise.
 const CountrySegment* NextCountrySegment();
 
 // Releases the segment held longest.

@@ -104,11 +104,13 @@ void ConvertEntries() {
   // being written: that is the output of the job before the last put.
   std::size_t output = 0;
   for (;;) {
+    // The next segment first, so that the read after it is under way
+    // while the oldest job is waited for.
+    const CountrySegment* segment = NextCountrySegment();
     if (Jobs[slot].Segment != nullptr) {
       FinishAndPut(slot, entry);
       --running;
     }
-    const CountrySegment* segment = NextCountrySegment();
     if (segment == nullptr) break;
     ConversionJob& job = Jobs[slot];
     job.Segment = segment;
