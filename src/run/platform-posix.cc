@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -193,8 +192,8 @@ constexpr std::size_t kJobSlots = 8;
 JobHelper JobSlots[kJobSlots];
 
 void* HelpWithJobs(void* slot) {
-  const auto index = reinterpret_cast<std::uintptr_t>(slot);
-  JobHelper& helper = JobSlots[index];
+  JobHelper& helper = *static_cast<JobHelper*>(slot);
+  const auto index = static_cast<std::size_t>(&helper - JobSlots);
   pthread_mutex_lock(&helper.Lock);
   for (;;) {
     while (!helper.Queued) pthread_cond_wait(&helper.Changed, &helper.Lock);
@@ -310,9 +309,8 @@ void StartJob(std::size_t slot) {
   if (!helper.Started) {
     helper.Started = true;
     pthread_t thread;
-    helper.Helped = TransfersOverlap() &&
-                    pthread_create(&thread, nullptr, HelpWithJobs,
-                                   reinterpret_cast<void*>(static_cast<std::uintptr_t>(slot))) == 0;
+    helper.Helped =
+        TransfersOverlap() && pthread_create(&thread, nullptr, HelpWithJobs, &helper) == 0;
     if (helper.Helped) pthread_detach(thread);
   }
   if (!helper.Helped) {

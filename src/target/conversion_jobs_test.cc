@@ -32,7 +32,7 @@ std::string ConvertLineByLine(std::uint64_t* count) {
       }
       const std::size_t colon = line.find(':');
       out += '#';
-      out.append(line.substr(0, colon == line.npos ? line.size() : colon + 1));
+      out.append(line.substr(0, colon == std::string_view::npos ? line.size() : colon + 1));
       out += "\r\n";
       const PrefixText prefix = NormalizePrefix(line.size() > 69 ? line.substr(69) : "");
       line_start = "1 ";
