@@ -11,8 +11,7 @@
 #include "country_file_generator.h"
 #include "countryfile/format_check.h"
 #include "countryfile/reader.h"
-#include "target/conversion.h"
-#include "target/target_file.h"
+#include "test/conversion_pass.h"
 
 namespace {
 
@@ -37,15 +36,7 @@ void BM_CheckCountryFile(benchmark::State& state) {
 
 void BM_ConvertEntries(benchmark::State& state) {
   const std::int64_t size = WriteCountryFile(state.range(0), state.range(1));
-  for (auto _ : state) {
-    Entry = EntryState{};
-    PrefixCount = 0;
-    OpenCountryFile();
-    CreateTargetFile();
-    ConvertEntries();
-    CloseTargetFile();
-    CloseCountryFile();
-  }
+  for (auto _ : state) ConvertCountryFileAlone();
   state.SetBytesProcessed(state.iterations() * size);
 }
 

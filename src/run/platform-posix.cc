@@ -44,6 +44,31 @@ int OpenRetried(const char* name, int flags, const char* location) {
   return fd;
 }
 
+// The work of a slot goes back and forth between the run and the slot's
+// helper thread: Queued is set while the helper has it, and only the side
+// holding the slot touches what the slot holds. One lock and condition
+// per slot, so that each hand-off wakes only the thread waiting for it.
+struct HandOff {
+  bool Queued = false;
+  pthread_mutex_t Lock = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t Changed = PTHREAD_COND_INITIALIZER;
+};
+
+// Hands the slot to the helper (true) or back to the run (false).
+void Pass(HandOff& hand_off, bool queued) {
+  pthread_mutex_lock(&hand_off.Lock);
+  hand_off.Queued = queued;
+  pthread_cond_signal(&hand_off.Changed);
+  pthread_mutex_unlock(&hand_off.Lock);
+}
+
+// Waits until the slot is handed to this side.
+void Await(HandOff& hand_off, bool queued) {
+  pthread_mutex_lock(&hand_off.Lock);
+  while (hand_off.Queued != queued) pthread_cond_wait(&hand_off.Changed, &hand_off.Lock);
+  pthread_mutex_unlock(&hand_off.Lock);
+}
+
 // A read or write handed to a helper thread, one slot per file with a
 // transfer in flight: the country file's and the target's.
 struct Transfer {
@@ -54,13 +79,9 @@ struct Transfer {
   const char* Location = nullptr;
   bool Helped = false;    // a helper thread serves the slot
   bool Deferred = false;  // made by the caller instead, when it finishes
-  bool Queued = false;    // the helper's until it has moved the bytes
+  HandOff Helper;         // the helper's until it has moved the bytes
   ssize_t Moved = 0;
   int Error = 0;
-  // Guard Queued; while it is set, the helper alone touches the slot.
-  // One pair per slot, so that each change wakes only the one waiting.
-  pthread_mutex_t Lock = PTHREAD_MUTEX_INITIALIZER;
-  pthread_cond_t Changed = PTHREAD_COND_INITIALIZER;
 };
 
 struct Outcome {
@@ -85,14 +106,10 @@ void Move(Transfer& transfer) {
 
 void* Help(void* slot) {
   Transfer& transfer = *static_cast<Transfer*>(slot);
-  pthread_mutex_lock(&transfer.Lock);
   for (;;) {
-    while (!transfer.Queued) pthread_cond_wait(&transfer.Changed, &transfer.Lock);
-    pthread_mutex_unlock(&transfer.Lock);
+    Await(transfer.Helper, true);
     Move(transfer);
-    pthread_mutex_lock(&transfer.Lock);
-    transfer.Queued = false;
-    pthread_cond_signal(&transfer.Changed);
+    Pass(transfer.Helper, false);
   }
 }
 
@@ -121,9 +138,7 @@ Outcome Wait(Transfer& transfer) {
   if (transfer.Deferred) {
     Move(transfer);
   } else {
-    pthread_mutex_lock(&transfer.Lock);
-    while (transfer.Queued) pthread_cond_wait(&transfer.Changed, &transfer.Lock);
-    pthread_mutex_unlock(&transfer.Lock);
+    Await(transfer.Helper, false);
   }
   transfer.File = -1;
   return {transfer.Moved, transfer.Error, transfer.Size, transfer.From != nullptr,
@@ -173,19 +188,14 @@ void Start(int file, char* into, const char* from, std::size_t size, const char*
     if (from != nullptr) Report(Wait(*transfer));
     return;
   }
-  pthread_mutex_lock(&transfer->Lock);
-  transfer->Queued = true;
-  pthread_cond_signal(&transfer->Changed);
-  pthread_mutex_unlock(&transfer->Lock);
+  Pass(transfer->Helper, true);
 }
 
 // A job handed to a helper thread of its own slot.
 struct JobHelper {
   bool Started = false;
-  bool Helped = false;                               // a helper thread serves the slot
-  bool Queued = false;                               // the helper's until the job is done
-  pthread_mutex_t Lock = PTHREAD_MUTEX_INITIALIZER;  // as for a transfer
-  pthread_cond_t Changed = PTHREAD_COND_INITIALIZER;
+  bool Helped = false;  // a helper thread serves the slot
+  HandOff Helper;       // the helper's until the job is done
 };
 
 constexpr std::size_t kJobSlots = 8;
@@ -194,14 +204,10 @@ JobHelper JobSlots[kJobSlots];
 void* HelpWithJobs(void* slot) {
   JobHelper& helper = *static_cast<JobHelper*>(slot);
   const auto index = static_cast<std::size_t>(&helper - JobSlots);
-  pthread_mutex_lock(&helper.Lock);
   for (;;) {
-    while (!helper.Queued) pthread_cond_wait(&helper.Changed, &helper.Lock);
-    pthread_mutex_unlock(&helper.Lock);
+    Await(helper.Helper, true);
     ConvertJob(index);
-    pthread_mutex_lock(&helper.Lock);
-    helper.Queued = false;
-    pthread_cond_signal(&helper.Changed);
+    Pass(helper.Helper, false);
   }
 }
 
@@ -317,18 +323,12 @@ void StartJob(std::size_t slot) {
     ConvertJob(slot);
     return;
   }
-  pthread_mutex_lock(&helper.Lock);
-  helper.Queued = true;
-  pthread_cond_signal(&helper.Changed);
-  pthread_mutex_unlock(&helper.Lock);
+  Pass(helper.Helper, true);
 }
 
 void FinishJob(std::size_t slot) {
   JobHelper& helper = JobSlots[slot];
-  if (!helper.Helped) return;
-  pthread_mutex_lock(&helper.Lock);
-  while (helper.Queued) pthread_cond_wait(&helper.Changed, &helper.Lock);
-  pthread_mutex_unlock(&helper.Lock);
+  if (helper.Helped) Await(helper.Helper, false);
 }
 
 CalendarDate FileDate(FileHandle file) {

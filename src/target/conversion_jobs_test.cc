@@ -7,7 +7,7 @@
 #include <string>
 
 #include "countryfile/reader.h"
-#include "target/target_file.h"
+#include "test/conversion_pass.h"
 #include "test/memory_platform.h"
 
 namespace {
@@ -55,13 +55,7 @@ std::string ConvertLineByLine(std::uint64_t* count) {
 }
 
 std::string ConvertInJobs(std::uint64_t* count) {
-  Entry = EntryState{};
-  PrefixCount = 0;
-  OpenCountryFile();
-  CreateTargetFile();
-  ConvertEntries();
-  CloseTargetFile();
-  CloseCountryFile();
+  ConvertCountryFileAlone();
   *count = PrefixCount;
   return MemoryFiles["VEXA.NEW"];
 }

@@ -7,6 +7,7 @@
 #include "countryfile/reader.h"
 #include "target/chunk.h"
 #include "target/target_file.h"
+#include "test/conversion_pass.h"
 #include "test/temp_folder.h"
 
 namespace {
@@ -232,13 +233,7 @@ class ConvertEntriesTest : public TempFolderTest {
   static std::string Convert(const std::string& input, std::uint64_t* count) {
     WriteFile("CTY.DAT", input);
     CountryFileName = "CTY.DAT";
-    Entry = EntryState{};
-    PrefixCount = 0;
-    OpenCountryFile();
-    CreateTargetFile();
-    ConvertEntries();
-    CloseTargetFile();
-    CloseCountryFile();
+    ConvertCountryFileAlone();
     *count = PrefixCount;
     std::string written = ReadFile("VEXA.NEW");
     std::string shown;

@@ -1,0 +1,21 @@
+// Test support: the conversion pass alone, CTY.DAT to VEXA.NEW from an
+// empty entry, as a run makes it once the check has passed, for tests and
+// benchmarks on any platform layer.
+#ifndef CTYCONV_TEST_CONVERSION_PASS_H_
+#define CTYCONV_TEST_CONVERSION_PASS_H_
+
+#include "countryfile/reader.h"
+#include "target/conversion.h"
+#include "target/target_file.h"
+
+inline void ConvertCountryFileAlone() {
+  Entry = EntryState{};
+  PrefixCount = 0;
+  OpenCountryFile();
+  CreateTargetFile();
+  ConvertEntries();
+  CloseTargetFile();
+  CloseCountryFile();
+}
+
+#endif  // CTYCONV_TEST_CONVERSION_PASS_H_
