@@ -6,7 +6,6 @@
 
 #include "countryfile/reader.h"
 #include "target/chunk.h"
-#include "target/target_file.h"
 #include "test/conversion_pass.h"
 #include "test/temp_folder.h"
 
