@@ -25,9 +25,10 @@ constexpr std::uint32_t Word(char a, char b, char c, char d) {
 // The four bytes from a line's last one on: for most lines of a country
 // file its comma, CR LF and the blank that starts the next prefix line.
 constexpr std::uint32_t kCommaThenPrefixLine = Word(',', '\r', '\n', ' ');
+// The last prefix line of an entry, whatever follows it.
+constexpr std::uint32_t kSemicolonCrLf = Word(';', '\r', '\n', 0);
+constexpr std::uint32_t kThroughCrLf = Word('\xff', '\xff', '\xff', 0);
 constexpr std::uint32_t kLastByte = Word('\xff', 0, 0, 0);
-constexpr std::uint32_t kCrLf = Word(0, '\r', '\n', 0);
-constexpr std::uint32_t kCrLfMask = Word(0, '\xff', '\xff', 0);
 // A header, whatever its last byte, before a prefix line.
 constexpr std::uint32_t kCrLfThenPrefixLine = Word(0, '\r', '\n', ' ');
 constexpr std::uint32_t kPastLastByte = Word(0, '\xff', '\xff', '\xff');
@@ -80,26 +81,32 @@ constexpr std::uint32_t kPastLastByte = Word(0, '\xff', '\xff', '\xff');
   const auto is_lf_passed = [&](std::size_t end) { return end + 1 == start; };
   for (;;) {
     if (block[start] == ' ') {
+      // The prefix lines followed by another, with only the furthest end
+      // the next one may have.
+      std::size_t reach = start + kMaxGoodLength;
+      std::size_t end;
+      std::uint32_t bytes;
       for (;;) {
-        std::size_t end = next_end();
-        std::uint32_t bytes = around(end);
-        while (end <= start + kMaxGoodLength && bytes == kCommaThenPrefixLine) [[likely]] {
-            pass_cr_lf(end);
-            end = next_end();
-            bytes = around(end);
-          }
-        if (end <= start + kMaxGoodLength && ((bytes & kLastByte) == Word(',', 0, 0, 0) ||
-                                              (bytes & kLastByte) == Word(';', 0, 0, 0))) {
-          if ((bytes & kCrLfMask) == kCrLf) {
-            pass_cr_lf(end);
-          } else if (!pass_line_end(end)) {
-            return {start, lines};
-          }
-          if (block[start] != ' ') break;
-          continue;
-        }
+        end = next_end();
+        bytes = around(end);
+        if (end > reach || bytes != kCommaThenPrefixLine) break;
+        ++lines;
+        reach = end + 2 + kMaxGoodLength;
+        bits &= bits - 1;
+        bits &= bits - 1;
+      }
+      start = reach - kMaxGoodLength;
+      if (end <= reach && (bytes & kThroughCrLf) == kSemicolonCrLf) {
+        pass_cr_lf(end);
+        if (block[start] == ' ') continue;
+      } else if (end <= reach && ((bytes & kLastByte) == Word(',', 0, 0, 0) ||
+                                  (bytes & kLastByte) == Word(';', 0, 0, 0))) {
+        if (!pass_line_end(end)) return {start, lines};
+        if (block[start] == ' ') continue;
+      } else {
         if (!is_lf_passed(end)) return {start, lines};
         bits &= bits - 1;
+        continue;
       }
     }
     for (;;) {
