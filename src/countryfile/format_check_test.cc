@@ -1,5 +1,6 @@
 #include "countryfile/format_check.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ std::string WithColumn(const std::string& text, std::size_t column, char c) {
   return text.substr(0, column - 1) + c + text.substr(column);
 }
 
-std::string WithContinent(const char* code) {
+std::string WithContinent(const std::string& code) {
   return kGermany.substr(0, 36) + code + kGermany.substr(39);
 }
 
@@ -56,6 +57,19 @@ TEST(IsBadLine, LayoutRules) {
   };
   for (const auto& row : rows) {
     EXPECT_EQ(IsBadLine(row.line), row.bad) << row.name << ": '" << row.line << "'";
+  }
+}
+
+// The continent field is looked up by a hash of its two bytes: of all
+// byte pairs only the six codes may pass.
+TEST(IsBadLine, OnlyTheSixContinentCodes) {
+  const std::string codes[] = {"NA", "SA", "AF", "EU", "OC", "AS"};
+  for (int first = 0; first < 256; ++first) {
+    for (int second = 0; second < 256; ++second) {
+      const std::string code{static_cast<char>(first), static_cast<char>(second)};
+      const bool known = std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+      ASSERT_EQ(IsBadLine(WithContinent(code + ":")), !known) << first << " " << second;
+    }
   }
 }
 

@@ -81,24 +81,46 @@ constexpr std::uint32_t kPastLastByte = Word(0, '\xff', '\xff', '\xff');
   const auto is_lf_passed = [&](std::size_t end) { return end + 1 == start; };
   for (;;) {
     if (block[start] == ' ') {
-      // The prefix lines followed by another, with only the furthest end
-      // the next one may have.
+      // The prefix lines followed by another, and the entries that
+      // follow them: a last prefix line, a header, a prefix line. Only
+      // the furthest end the next line may have is kept.
       std::size_t reach = start + kMaxGoodLength;
-      std::size_t end;
-      std::uint32_t bytes;
+      std::size_t end = next_end();
+      std::uint32_t bytes = around(end);
       for (;;) {
+        while (end <= reach && bytes == kCommaThenPrefixLine) {
+          ++lines;
+          reach = end + 2 + kMaxGoodLength;
+          bits &= bits - 1;
+          bits &= bits - 1;
+          end = next_end();
+          bytes = around(end);
+        }
+        if (end > reach || (bytes & kThroughCrLf) != kSemicolonCrLf || block[end + 2] == ' ') {
+          break;
+        }
+        const std::size_t header = end + 2;
+        bits &= bits - 1;
+        bits &= bits - 1;
+        const std::size_t header_end = next_end();
+        if (header_end - header > kMaxGoodLength ||
+            layout_rules::BreaksHeaderLayout({block + header, header_end - header}) ||
+            (around(header_end) & kPastLastByte) != kCrLfThenPrefixLine) {
+          // The header goes the general way.
+          ++lines;
+          reach = header + kMaxGoodLength;
+          break;
+        }
+        lines += 2;
+        reach = header_end + 2 + kMaxGoodLength;
+        bits &= bits - 1;
+        bits &= bits - 1;
         end = next_end();
         bytes = around(end);
-        if (end > reach || bytes != kCommaThenPrefixLine) break;
-        ++lines;
-        reach = end + 2 + kMaxGoodLength;
-        bits &= bits - 1;
-        bits &= bits - 1;
       }
       start = reach - kMaxGoodLength;
-      if (end <= reach && (bytes & kThroughCrLf) == kSemicolonCrLf) {
-        pass_cr_lf(end);
-        if (block[start] == ' ') continue;
+      if (block[start] != ' ') {
+        // A header not vouched for just above; its end is in hand.
       } else if (end <= reach && ((bytes & kLastByte) == Word(',', 0, 0, 0) ||
                                   (bytes & kLastByte) == Word(';', 0, 0, 0))) {
         if (!pass_line_end(end)) return {start, lines};
