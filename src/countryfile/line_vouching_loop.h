@@ -13,14 +13,7 @@
 
 namespace line_vouching {
 
-// The four bytes `a` to `d` as one word read from memory, in the byte
-// order of the processor.
-constexpr std::uint32_t Word(char a, char b, char c, char d) {
-  const auto byte = [](char x) { return std::uint32_t{static_cast<unsigned char>(x)}; };
-  return std::endian::native == std::endian::little
-             ? byte(a) | byte(b) << 8 | byte(c) << 16 | byte(d) << 24
-             : byte(a) << 24 | byte(b) << 16 | byte(c) << 8 | byte(d);
-}
+using layout_rules::Word;
 
 // The four bytes from a line's last one on: for most lines of a country
 // file its comma, CR LF and the blank that starts the next prefix line.
@@ -88,7 +81,7 @@ constexpr std::uint32_t kPastLastByte = Word(0, '\xff', '\xff', '\xff');
       std::size_t end = next_end();
       std::uint32_t bytes = around(end);
       for (;;) {
-        while (end <= reach && bytes == kCommaThenPrefixLine) {
+        while (bytes == kCommaThenPrefixLine && end <= reach) {
           ++lines;
           reach = end + 2 + kMaxGoodLength;
           bits &= bits - 1;
