@@ -132,6 +132,7 @@ TEST_F(CheckCountryFileTest, FirstBadLine) {
       {"CR CR leaves an empty line", good + "    DA,\r\r\n    DB;\r\n", 4},
       {"CR LF CR LF leaves an empty line", good + "    DA,\r\n\r\n    DB;\r\n", 4},
       {"prefix line ending in :", good + "    DA,DB:\r\n" + good, 3},
+      {"prefix line ending in : before another, LF", kGermany + "\n    DA:\n    DB;\n", 2},
       {"prefix line ending in a blank", good + "    DA,DB, \r\n" + good, 3},
       {"prefix line of one blank", good + " \r\n" + good, 3},
       {"header ending in ;", good + kGermany + "    DA;\r\n    DB;\r\n", 0},
@@ -151,27 +152,34 @@ TEST_F(CheckCountryFileTest, FirstBadLine) {
 
 // Prefix lines and headers of 82 and 83 characters, starting at every
 // offset of a 64-byte group, after a stretch of good lines and before a
-// prefix line.
+// prefix line, in a file of CR LF and in one of LF.
 TEST_F(CheckCountryFileTest, LongestLinesAtEveryGroupOffset) {
-  const std::string good = kGermany + "\r\n    DA,DB,DC;\r\n";
-  for (std::size_t offset = 0; offset < 64; ++offset) {
-    for (const std::size_t length : {82U, 83U}) {
-      for (const bool header : {false, true}) {
-        std::string bytes = good;
-        std::uint64_t lines = 2;
-        for (int i = 0; i < 10; ++i, ++lines) bytes += "    DA,DB(17),DC[30],DD,DE,DF,DG,DH,\r\n";
-        // A prefix line of 5 to 68 characters brings the next line to
-        // `offset`.
-        const std::size_t pad = 5 + (offset + 64 - (bytes.size() + 7) % 64) % 64;
-        bytes += "    " + std::string(pad - 5, 'P') + ",\r\n";
-        ++lines;
-        const std::string line = header ? kGermany + std::string(length - kGermany.size(), ' ')
-                                        : "    " + std::string(length - 5, 'L') + ",";
-        bytes += line + "\r\n    DA,\r\n" + good;
-        const std::string name = std::string(header ? "header" : "prefix line") + " of " +
-                                 std::to_string(length) + " at offset " + std::to_string(offset);
-        ASSERT_EQ((bytes.size() - line.size() - 11 - good.size()) % 64, offset) << name;
-        EXPECT_EQ(FirstBadLineOf(bytes, name), length == 82 ? 0 : lines + 1) << name;
+  for (const std::string end : {"\r\n", "\n"}) {
+    const std::string good = kGermany + end + "    DA,DB,DC;" + end;
+    for (std::size_t offset = 0; offset < 64; ++offset) {
+      for (const std::size_t length : {82U, 83U}) {
+        for (const bool header : {false, true}) {
+          std::string bytes = good;
+          std::uint64_t lines = 2;
+          for (int i = 0; i < 10; ++i, ++lines)
+            bytes += "    DA,DB(17),DC[30],DD,DE,DF,DG,DH," + end;
+          // A prefix line of 5 to 68 characters brings the next line to
+          // `offset`.
+          const std::size_t pad = 5 + (offset + 128 - (bytes.size() + 5 + end.size()) % 64) % 64;
+          bytes += "    " + std::string(pad - 5, 'P') + "," + end;
+          ++lines;
+          const std::string line = header ? kGermany + std::string(length - kGermany.size(), ' ')
+                                          : "    " + std::string(length - 5, 'L') + ",";
+          const std::size_t line_start = bytes.size();
+          bytes += line;
+          bytes += end + "    DA," + end;
+          bytes += good;
+          const std::string name = std::string(header ? "header" : "prefix line") + " of " +
+                                   std::to_string(length) + " at offset " + std::to_string(offset) +
+                                   (end == "\n" ? ", LF" : ", CR LF");
+          ASSERT_EQ(line_start % 64, offset) << name;
+          EXPECT_EQ(FirstBadLineOf(bytes, name), length == 82 ? 0 : lines + 1) << name;
+        }
       }
     }
   }
@@ -207,7 +215,7 @@ TEST_F(CheckCountryFileTest, AsReadingLineByLine) {
         line.clear();
         break;
       case 1:
-        line.back() = 'X';
+        line.back() = "X:."[next() % 3];
         break;
       case 2:
         line += ' ';
@@ -236,7 +244,8 @@ TEST_F(CheckCountryFileTest, AsReadingLineByLine) {
   for (int file = 0; file < 300; ++file) {
     const std::size_t target =
         file % 50 == 0 ? kReadBlockSize + next() % (kReadBlockSize / 2) : 200 + next() % 40000;
-    const bool crlf_only = file % 3 != 0;
+    // Mostly CR LF files, and some of bare LFs or of every kind of end.
+    const int ends = file % 4;
     const std::uint64_t planted = next() % 4 == 0 ? 0 : 1 + next() % (target / 40);
     std::string bytes;
     bool planted_fault = false;
@@ -246,7 +255,7 @@ TEST_F(CheckCountryFileTest, AsReadingLineByLine) {
         fault(line);
         planted_fault = true;
       }
-      bytes += line + (crlf_only ? "\r\n" : line_end());
+      bytes += line + (ends == 0 ? line_end() : ends == 1 ? "\n" : "\r\n");
     }
     if (next() % 8 == 0) bytes.insert(next() % bytes.size(), 1, '\x1a');
     const std::string name = "file " + std::to_string(file) + " of " +

@@ -22,6 +22,9 @@ constexpr std::uint32_t kCommaThenPrefixLine = Word(',', '\r', '\n', ' ');
 constexpr std::uint32_t kSemicolonCrLf = Word(';', '\r', '\n', 0);
 constexpr std::uint32_t kThroughCrLf = Word('\xff', '\xff', '\xff', 0);
 constexpr std::uint32_t kLastByte = Word('\xff', 0, 0, 0);
+// A prefix line's end in a file of bare LFs, before another.
+constexpr std::uint32_t kCommaLfBlank = Word(',', '\n', ' ', 0);
+constexpr std::uint32_t kSemicolonLfBlank = Word(';', '\n', ' ', 0);
 // A header, whatever its last byte, before a prefix line.
 constexpr std::uint32_t kCrLfThenPrefixLine = Word(0, '\r', '\n', ' ');
 constexpr std::uint32_t kPastLastByte = Word(0, '\xff', '\xff', '\xff');
@@ -90,7 +93,17 @@ constexpr std::uint32_t kPastLastByte = Word(0, '\xff', '\xff', '\xff');
           bytes = around(end);
         }
         if (end > reach || (bytes & kThroughCrLf) != kSemicolonCrLf || block[end + 2] == ' ') {
-          break;
+          // A file of bare LFs: the same walk, one bit a line end.
+          if (end > reach || ((bytes & kThroughCrLf) != kCommaLfBlank &&
+                              (bytes & kThroughCrLf) != kSemicolonLfBlank)) {
+            break;
+          }
+          ++lines;
+          reach = end + 1 + kMaxGoodLength;
+          bits &= bits - 1;
+          end = next_end();
+          bytes = around(end);
+          continue;
         }
         const std::size_t header = end + 2;
         bits &= bits - 1;
@@ -113,7 +126,7 @@ constexpr std::uint32_t kPastLastByte = Word(0, '\xff', '\xff', '\xff');
       }
       start = reach - kMaxGoodLength;
       if (block[start] != ' ') {
-        // A header not vouched for just above; its end is in hand.
+        // A header that the loop above leaves to the general way.
       } else if (end <= reach && ((bytes & kLastByte) == Word(',', 0, 0, 0) ||
                                   (bytes & kLastByte) == Word(';', 0, 0, 0))) {
         if (!pass_line_end(end)) return {start, lines};
