@@ -155,7 +155,8 @@ TEST_F(CheckCountryFileTest, FirstBadLine) {
 // prefix line, in a file of CR LF and in one of LF.
 TEST_F(CheckCountryFileTest, LongestLinesAtEveryGroupOffset) {
   for (const std::string end : {"\r\n", "\n"}) {
-    const std::string good = kGermany + end + "    DA,DB,DC;" + end;
+    std::string good = kGermany + end;
+    good += "    DA,DB,DC;" + end;
     for (std::size_t offset = 0; offset < 64; ++offset) {
       for (const std::size_t length : {82U, 83U}) {
         for (const bool header : {false, true}) {
@@ -172,7 +173,8 @@ TEST_F(CheckCountryFileTest, LongestLinesAtEveryGroupOffset) {
                                           : "    " + std::string(length - 5, 'L') + ",";
           const std::size_t line_start = bytes.size();
           bytes += line;
-          bytes += end + "    DA," + end;
+          bytes += end;
+          bytes += "    DA," + end;
           bytes += good;
           const std::string name = std::string(header ? "header" : "prefix line") + " of " +
                                    std::to_string(length) + " at offset " + std::to_string(offset) +
