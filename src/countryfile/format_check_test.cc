@@ -152,9 +152,9 @@ TEST_F(CheckCountryFileTest, FirstBadLine) {
 
 // Prefix lines and headers of 82 and 83 characters, starting at every
 // offset of a 64-byte group, after a stretch of good lines and before a
-// prefix line, in a file of CR LF and in one of LF.
+// prefix line, in files of CR LF, of LF and of CR.
 TEST_F(CheckCountryFileTest, LongestLinesAtEveryGroupOffset) {
-  for (const std::string end : {"\r\n", "\n"}) {
+  for (const std::string end : {"\r\n", "\n", "\r"}) {
     std::string good = kGermany + end;
     good += "    DA,DB,DC;" + end;
     for (std::size_t offset = 0; offset < 64; ++offset) {
@@ -246,8 +246,9 @@ TEST_F(CheckCountryFileTest, AsReadingLineByLine) {
   for (int file = 0; file < 300; ++file) {
     const std::size_t target =
         file % 50 == 0 ? kReadBlockSize + next() % (kReadBlockSize / 2) : 200 + next() % 40000;
-    // Mostly CR LF files, and some of bare LFs or of every kind of end.
-    const int ends = file % 4;
+    // Mostly CR LF files, and some of bare LFs, of bare CRs or of every
+    // kind of end.
+    const int ends = file % 5;
     const std::uint64_t planted = next() % 4 == 0 ? 0 : 1 + next() % (target / 40);
     std::string bytes;
     bool planted_fault = false;
@@ -257,7 +258,7 @@ TEST_F(CheckCountryFileTest, AsReadingLineByLine) {
         fault(line);
         planted_fault = true;
       }
-      bytes += line + (ends == 0 ? line_end() : ends == 1 ? "\n" : "\r\n");
+      bytes += line + (ends == 0 ? line_end() : ends == 1 ? "\n" : ends == 2 ? "\r" : "\r\n");
     }
     if (next() % 8 == 0) bytes.insert(next() % bytes.size(), 1, '\x1a');
     const std::string name = "file " + std::to_string(file) + " of " +

@@ -22,9 +22,12 @@ constexpr std::uint32_t kCommaThenPrefixLine = Word(',', '\r', '\n', ' ');
 constexpr std::uint32_t kSemicolonCrLf = Word(';', '\r', '\n', 0);
 constexpr std::uint32_t kThroughCrLf = Word('\xff', '\xff', '\xff', 0);
 constexpr std::uint32_t kLastByte = Word('\xff', 0, 0, 0);
-// A prefix line's end in a file of bare LFs, before another.
-constexpr std::uint32_t kCommaLfBlank = Word(',', '\n', ' ', 0);
-constexpr std::uint32_t kSemicolonLfBlank = Word(';', '\n', ' ', 0);
+// A prefix line's end in a file of bare LFs or bare CRs, before
+// another. The byte at a line end is CR or LF, or the 0 behind the data,
+// so its low three bits, in which CR and LF differ, are left out.
+constexpr std::uint32_t kCommaEndBlank = Word(',', '\x08', ' ', 0);
+constexpr std::uint32_t kSemicolonEndBlank = Word(';', '\x08', ' ', 0);
+constexpr std::uint32_t kThroughOneEnd = Word('\xff', '\xf8', '\xff', 0);
 // A header, whatever its last byte, before a prefix line.
 constexpr std::uint32_t kCrLfThenPrefixLine = Word(0, '\r', '\n', ' ');
 constexpr std::uint32_t kPastLastByte = Word(0, '\xff', '\xff', '\xff');
@@ -93,9 +96,9 @@ constexpr std::uint32_t kPastLastByte = Word(0, '\xff', '\xff', '\xff');
           bytes = around(end);
         }
         if (end > reach || (bytes & kThroughCrLf) != kSemicolonCrLf || block[end + 2] == ' ') {
-          // A file of bare LFs: the same walk, one bit a line end.
-          if (end > reach || ((bytes & kThroughCrLf) != kCommaLfBlank &&
-                              (bytes & kThroughCrLf) != kSemicolonLfBlank)) {
+          // A file of bare LFs or CRs: the same walk, one bit a line end.
+          if (end > reach || ((bytes & kThroughOneEnd) != kCommaEndBlank &&
+                              (bytes & kThroughOneEnd) != kSemicolonEndBlank)) {
             break;
           }
           ++lines;
