@@ -1,7 +1,11 @@
 #include "countryfile/format_check.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "countryfile/line_vouching.h"
 #include "test/temp_folder.h"
 
 namespace {
@@ -14,7 +18,7 @@ std::string WithColumn(const std::string& text, std::size_t column, char c) {
   return text.substr(0, column - 1) + c + text.substr(column);
 }
 
-std::string WithContinent(const char* code) {
+std::string WithContinent(const std::string& code) {
   return kGermany.substr(0, 36) + code + kGermany.substr(39);
 }
 
@@ -56,7 +60,51 @@ TEST(IsBadLine, LayoutRules) {
   }
 }
 
-class CheckCountryFileTest : public TempFolderTest {};
+// The continent field is looked up by a hash of its two bytes: of all
+// byte pairs only the six codes may pass.
+TEST(IsBadLine, OnlyTheSixContinentCodes) {
+  const std::string codes[] = {"NA", "SA", "AF", "EU", "OC", "AS"};
+  for (int first = 0; first < 256; ++first) {
+    for (int second = 0; second < 256; ++second) {
+      const std::string code{static_cast<char>(first), static_cast<char>(second)};
+      const bool known = std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+      ASSERT_EQ(IsBadLine(WithContinent(code + ":")), !known) << first << " " << second;
+    }
+  }
+}
+
+const char* LevelName(VouchLevel level) { return level == VouchLevel::kBmi ? "BMI" : "portable"; }
+
+class CheckCountryFileTest : public TempFolderTest {
+ protected:
+  // The first bad line of `bytes` as CTY.DAT by every level of the
+  // check, each of which must give the number of the line-by-line
+  // reading, which is then returned.
+  static std::uint64_t FirstBadLineOf(const std::string& bytes, const std::string& name) {
+    WriteFile("CTY.DAT", bytes);
+    CountryFileName = "CTY.DAT";
+    const std::uint64_t want = FirstBadLineOneByOne();
+    for (const VouchLevel level : UsableVouchLevels()) {
+      EXPECT_EQ(CheckCountryFileAt(level), want) << name << ", " << LevelName(level);
+    }
+    return want;
+  }
+
+ private:
+  static std::uint64_t FirstBadLineOneByOne() {
+    std::uint64_t line_number = 0;
+    OpenCountryFile();
+    while (!AtEnd()) {
+      ++line_number;
+      if (IsBadLine(ReadCountryLine())) {
+        CloseCountryFile();
+        return line_number;
+      }
+    }
+    CloseCountryFile();
+    return 0;
+  }
+};
 
 TEST_F(CheckCountryFileTest, FirstBadLine) {
   const std::string good = kGermany + "\r\n    DA,DB;\r\n";
@@ -78,12 +126,148 @@ TEST_F(CheckCountryFileTest, FirstBadLine) {
       {"LF-only file", kGermany + "\n    DA,DB;\n", 0},
       {"LF CR leaves an empty line", kGermany + "\n\r    DA,DB;\n", 2},
       {"a prefix line that an LF cuts short", kGermany + "\r\n    DA\n,DB;\r\n", 2},
+      {"bare CR ends", kGermany + "\r    DA,\r    DB;\r" + kGermany + "\r", 0},
+      {"LF ends throughout", good + kGermany + "\n    DA,\n    DB;\n" + kGermany + "\n", 0},
+      {"LF LF leaves an empty line", good + "    DA,\n\n    DB;\r\n", 4},
+      {"CR CR leaves an empty line", good + "    DA,\r\r\n    DB;\r\n", 4},
+      {"CR LF CR LF leaves an empty line", good + "    DA,\r\n\r\n    DB;\r\n", 4},
+      {"prefix line ending in :", good + "    DA,DB:\r\n" + good, 3},
+      {"prefix line ending in : before another, LF", kGermany + "\n    DA:\n    DB;\n", 2},
+      {"prefix line ending in a blank", good + "    DA,DB, \r\n" + good, 3},
+      {"prefix line of one blank", good + " \r\n" + good, 3},
+      {"header ending in ;", good + kGermany + "    DA;\r\n    DB;\r\n", 0},
+      {"header after a prefix line ending in ,", good + "    DA,\r\n" + kGermany + "\r\n", 0},
+      {"two headers in a row", good + kGermany + "\r\n" + kGermany + "\r\n    DA;\r\n", 0},
+      {"bad header among prefix lines",
+       good + "    DA,\r\n" + WithContinent("XX:") + "\r\n    DB;\r\n", 4},
+      {"header cut by Ctrl-Z", good + kGermany.substr(0, 40) + "\x1a\r\n", 3},
+      {"prefix line cut by Ctrl-Z before its comma", good + "    DA\x1a,\r\n", 3},
+      {"Ctrl-Z right after a CR", good + "    DA;\r\x1a\n\n", 0},
+      {"a line of ASCII NUL", good + std::string(10, '\0') + "\r\n", 3},
   };
   for (const auto& row : rows) {
-    WriteFile("CTY.DAT", row.bytes);
-    CountryFileName = "CTY.DAT";
-    EXPECT_EQ(CheckCountryFile(), row.first_bad_line) << row.name;
+    EXPECT_EQ(FirstBadLineOf(row.bytes, row.name), row.first_bad_line) << row.name;
   }
+}
+
+// Prefix lines and headers of 82 and 83 characters, starting at every
+// offset of a 64-byte group, after a stretch of good lines and before a
+// prefix line, in files of CR LF, of LF and of CR.
+TEST_F(CheckCountryFileTest, LongestLinesAtEveryGroupOffset) {
+  for (const std::string end : {"\r\n", "\n", "\r"}) {
+    std::string good = kGermany + end;
+    good += "    DA,DB,DC;" + end;
+    for (std::size_t offset = 0; offset < 64; ++offset) {
+      for (const std::size_t length : {82U, 83U}) {
+        for (const bool header : {false, true}) {
+          std::string bytes = good;
+          std::uint64_t lines = 2;
+          for (int i = 0; i < 10; ++i, ++lines)
+            bytes += "    DA,DB(17),DC[30],DD,DE,DF,DG,DH," + end;
+          // A prefix line of 5 to 68 characters brings the next line to
+          // `offset`.
+          const std::size_t pad = 5 + (offset + 128 - (bytes.size() + 5 + end.size()) % 64) % 64;
+          bytes += "    " + std::string(pad - 5, 'P') + "," + end;
+          ++lines;
+          const std::string line = header ? kGermany + std::string(length - kGermany.size(), ' ')
+                                          : "    " + std::string(length - 5, 'L') + ",";
+          const std::size_t line_start = bytes.size();
+          bytes += line;
+          bytes += end;
+          bytes += "    DA," + end;
+          bytes += good;
+          const std::string name = std::string(header ? "header" : "prefix line") + " of " +
+                                   std::to_string(length) + " at offset " + std::to_string(offset) +
+                                   (end == "\n" ? ", LF" : ", CR LF");
+          ASSERT_EQ(line_start % 64, offset) << name;
+          EXPECT_EQ(FirstBadLineOf(bytes, name), length == 82 ? 0 : lines + 1) << name;
+        }
+      }
+    }
+  }
+}
+
+// Files of mostly good lines, of every shape the check walks in bulk
+// and of the others, with at most one fault planted at a random line:
+// the check must give the number of the first bad line as reading line
+// by line does. Some files span several blocks.
+TEST_F(CheckCountryFileTest, AsReadingLineByLine) {
+  std::uint32_t random = 2026;
+  const auto next = [&random] {
+    random ^= random << 13;
+    random ^= random >> 17;
+    random ^= random << 5;
+    return random;
+  };
+  const char* const continents[] = {"NA:", "SA:", "AF:", "EU:", "OC:", "AS:"};
+  const auto prefix_line = [&] {
+    std::string line = "    " + std::string(next() % 78, 'A');
+    for (char& c : line) {
+      if (c == 'A') c = "ABZ09=/(17)[30],"[next() % 16];
+    }
+    return line + (next() % 4 == 0 ? ";" : ",");
+  };
+  const auto line_end = [&]() -> std::string {
+    const std::uint32_t pick = next() % 100;
+    return pick < 90 ? "\r\n" : pick < 95 ? "\n" : "\r";
+  };
+  const auto fault = [&](std::string& line) {
+    switch (next() % 9) {
+      case 0:
+        line.clear();
+        break;
+      case 1:
+        line.back() = "X:."[next() % 3];
+        break;
+      case 2:
+        line += ' ';
+        break;
+      case 3:
+        line = "    " + std::string(78 + next() % 200, 'B') + ",";
+        break;
+      case 4:
+        line = WithColumn(kGermany, 29 + 5 * (next() % 2), ' ');
+        break;
+      case 5:
+        line = WithContinent("XY:");
+        break;
+      case 6:
+        line = kGermany.substr(0, 47);
+        break;
+      case 7:
+        line = "\t" + line.substr(1);
+        break;
+      default:
+        line = kGermany + std::string(10, ' ');
+        break;
+    }
+  };
+  int bad_files = 0;
+  for (int file = 0; file < 300; ++file) {
+    const std::size_t target =
+        file % 50 == 0 ? kReadBlockSize + next() % (kReadBlockSize / 2) : 200 + next() % 40000;
+    // Mostly CR LF files, and some of bare LFs, of bare CRs or of every
+    // kind of end.
+    const int ends = file % 5;
+    const std::uint64_t planted = next() % 4 == 0 ? 0 : 1 + next() % (target / 40);
+    std::string bytes;
+    bool planted_fault = false;
+    for (std::uint64_t line_number = 1; bytes.size() < target; ++line_number) {
+      std::string line = next() % 5 == 0 ? WithContinent(continents[next() % 6]) : prefix_line();
+      if (line_number == planted) {
+        fault(line);
+        planted_fault = true;
+      }
+      bytes += line + (ends == 0 ? line_end() : ends == 1 ? "\n" : ends == 2 ? "\r" : "\r\n");
+    }
+    if (next() % 8 == 0) bytes.insert(next() % bytes.size(), 1, '\x1a');
+    const std::string name = "file " + std::to_string(file) + " of " +
+                             std::to_string(bytes.size()) + " bytes, fault planted at line " +
+                             std::to_string(planted_fault ? planted : 0);
+    if (FirstBadLineOf(bytes, name) != 0) ++bad_files;
+  }
+  // Most plants are faults that the files keep.
+  EXPECT_GT(bad_files, 150);
 }
 
 // Good lines up to `end`, the last one a prefix line whose text ends
@@ -127,9 +311,8 @@ TEST_F(CheckCountryFileTest, FirstBadLineAcrossBlocks) {
     std::string bytes = kGermany + "\r\n";
     const std::uint64_t good = 1 + AppendGoodLinesTo(bytes, row.text_end);
     bytes += row.tail;
-    WriteFile("CTY.DAT", bytes);
-    CountryFileName = "CTY.DAT";
-    EXPECT_EQ(CheckCountryFile(), row.bad_after == 0 ? 0 : good + row.bad_after) << row.name;
+    EXPECT_EQ(FirstBadLineOf(bytes, row.name), row.bad_after == 0 ? 0 : good + row.bad_after)
+        << row.name;
   }
 }
 
