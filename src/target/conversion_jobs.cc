@@ -15,29 +15,25 @@ namespace {
 constexpr std::size_t kOutputs = kSegmentsHeld + 1;
 char Outputs[kOutputs][kJobOutputSize];
 
-// Each line of the job's head with `entry`'s line start, which is as long
-// as the stand-in: in place.
-void MendHead(const ConversionJob& job, const EntryState& entry) {
-  char* line = job.Output;
+// Begins each line of the job's head with `entry`'s line start: over the
+// stand-in in place when it is as long, or else, before the file's first
+// header, by copying the lines into the target. Gives where the job's
+// output that is still to go out begins.
+std::size_t MendHead(const ConversionJob& job, const EntryState& entry) {
+  const bool in_place = entry.LineStartSize == kStandInStartSize;
   char* const end = job.Output + job.HeadWritten;
-  while (line < end) {
-    std::memcpy(line, entry.LineStart, kStandInStartSize);
-    line = static_cast<char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line))) + 1;
-  }
-}
-
-// The same for the line start before the file's first header, which is
-// shorter: copied.
-void PutHeadCopied(const ConversionJob& job, const EntryState& entry) {
-  const char* line = job.Output;
-  const char* const end = job.Output + job.HeadWritten;
-  while (line < end) {
-    const char* const next =
-        static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line))) + 1;
-    PutBytes(entry.LineStart, entry.LineStartSize);
-    PutBytes(line + kStandInStartSize, static_cast<std::size_t>(next - line) - kStandInStartSize);
+  for (char* line = job.Output; line < end;) {
+    char* const next =
+        static_cast<char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line))) + 1;
+    if (in_place) {
+      std::memcpy(line, entry.LineStart, kStandInStartSize);
+    } else {
+      PutBytes(entry.LineStart, entry.LineStartSize);
+      PutBytes(line + kStandInStartSize, static_cast<std::size_t>(next - line) - kStandInStartSize);
+    }
     line = next;
   }
+  return in_place ? 0 : job.HeadWritten;
 }
 
 // Puts what the job gave into the target after what `entry` ended in, and
@@ -45,17 +41,7 @@ void PutHeadCopied(const ConversionJob& job, const EntryState& entry) {
 // stands; that of a job that stopped is copied, since the job goes on in
 // the same output.
 void PutOutput(const ConversionJob& job, EntryState& entry) {
-  std::size_t from = 0;
-  if (entry.Skipped) {
-    from = job.HeadWritten;
-  } else if (job.HeadWritten > 0) {
-    if (entry.LineStartSize == kStandInStartSize) {
-      MendHead(job, entry);
-    } else {
-      PutHeadCopied(job, entry);
-      from = job.HeadWritten;
-    }
-  }
+  const std::size_t from = entry.Skipped ? job.HeadWritten : MendHead(job, entry);
   if (!entry.Skipped) PrefixCount += job.HeadPrefixes;
   PrefixCount += job.Prefixes - job.HeadPrefixes;
   if (job.Whole) {
@@ -99,7 +85,6 @@ void ConvertEntries() {
   for (ConversionJob& job : Jobs) job.Segment = nullptr;
   EntryState entry = Entry;
   std::size_t slot = 0;
-  std::size_t running = 0;
   // The jobs take the outputs in turn, so a job never gets the one still
   // being written: that is the output of the job before the last put.
   std::size_t output = 0;
@@ -107,21 +92,19 @@ void ConvertEntries() {
     // The next segment first, so that the read after it is under way
     // while the oldest job is waited for.
     const CountrySegment* segment = NextCountrySegment();
-    if (Jobs[slot].Segment != nullptr) {
-      FinishAndPut(slot, entry);
-      --running;
-    }
+    if (Jobs[slot].Segment != nullptr) FinishAndPut(slot, entry);
     if (segment == nullptr) break;
-    ConversionJob& job = Jobs[slot];
-    job.Segment = segment;
     // Only when every job ahead is in is the entry known at the start.
-    job.EntryKnown = running == 0;
+    ConversionJob& job = Jobs[slot];
+    job.EntryKnown = std::none_of(std::begin(Jobs), std::end(Jobs), [](const ConversionJob& ahead) {
+      return ahead.Segment != nullptr;
+    });
+    job.Segment = segment;
     job.Start = entry;
     job.LeadingDone = false;
     job.Next = segment->Start;
     job.Output = Outputs[output];
     output = (output + 1) % (slots + 1);
-    ++running;
     StartJob(slot);
     slot = (slot + 1) % slots;
   }
