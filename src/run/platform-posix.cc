@@ -264,8 +264,12 @@ FileHandle CreateForWriting(const char* name, const char* location) {
   if (LockCall(fd) != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
     RunTimeError(LastErrorCode(), location);
   }
-  // Devices such as /dev/full cannot be truncated, and need not be.
-  if (S_ISREG(info.st_mode)) {
+  // Devices such as /dev/full cannot be truncated, and need not be; nor
+  // need a file that is empty once it is ours. Truncating one costs: ext4
+  // then writes the whole new file out when it is closed (auto_da_alloc),
+  // about 30 ms for a 147 MB target.
+  Check(IdentityCall(fd, &info), location);
+  if (S_ISREG(info.st_mode) && info.st_size > 0) {
     int result;
     do {
       result = TruncateCall(fd);
