@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,28 +51,59 @@ int OpenRetried(const char* name, int flags, const char* location) {
 // holding the slot touches what the slot holds. One lock and condition
 // per slot, so that each hand-off wakes only the thread waiting for it.
 struct HandOff {
-  bool Queued = false;
+  std::atomic<bool> Queued{false};
   pthread_mutex_t Lock = PTHREAD_MUTEX_INITIALIZER;
   pthread_cond_t Changed = PTHREAD_COND_INITIALIZER;
 };
 
+// Most waits here are for a job, a read or a write a fraction of a
+// millisecond long, and waking a thread that sleeps takes long beside
+// that on a virtual machine. With a processor for each thread of the run
+// a waiting side therefore watches its slot for a while before sleeping;
+// with fewer, watching would keep a working thread off a processor.
+bool WatchBeforeSleeping;
+constexpr std::int64_t kWatchNanoseconds = 500'000;
+constexpr int kRunThreadsAtMost = 2 + static_cast<int>(kSegmentsHeld);
+
+std::int64_t Nanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
 // Hands the slot to the helper (true) or back to the run (false).
 void Pass(HandOff& hand_off, bool queued) {
   pthread_mutex_lock(&hand_off.Lock);
-  hand_off.Queued = queued;
+  hand_off.Queued.store(queued, std::memory_order_release);
   pthread_cond_signal(&hand_off.Changed);
   pthread_mutex_unlock(&hand_off.Lock);
 }
 
+bool Watch(const HandOff& hand_off, bool queued) {
+  const std::int64_t until = Nanoseconds() + kWatchNanoseconds;
+  do {
+    if (hand_off.Queued.load(std::memory_order_acquire) == queued) return true;
+  } while (Nanoseconds() < until);
+  return false;
+}
+
 // Waits until the slot is handed to this side.
 void Await(HandOff& hand_off, bool queued) {
+  if (WatchBeforeSleeping && Watch(hand_off, queued)) return;
   pthread_mutex_lock(&hand_off.Lock);
-  while (hand_off.Queued != queued) pthread_cond_wait(&hand_off.Changed, &hand_off.Lock);
+  while (hand_off.Queued.load(std::memory_order_relaxed) != queued) {
+    pthread_cond_wait(&hand_off.Changed, &hand_off.Lock);
+  }
   pthread_mutex_unlock(&hand_off.Lock);
 }
 
-// A read or write handed to a helper thread, one slot per file with a
-// transfer in flight: the country file's and the target's.
+int UsableProcessors() {
+  cpu_set_t usable;
+  return sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 0;
+}
+
+// A read or a write in flight, one slot for each: the country file is
+// only read and the target only written.
 struct Transfer {
   int File = -1;  // -1: the slot is free
   char* Into = nullptr;
@@ -92,7 +125,12 @@ struct Outcome {
   const char* Location;
 };
 
-Transfer Transfers[2];
+// A read is made by the caller when it needs the data: a copy out of
+// the page cache goes fastest on the thread that takes the data next,
+// which then finds it in its own cache. A write goes to a helper thread,
+// so that the run goes on converting while the kernel copies.
+Transfer Read;
+Transfer Write;
 
 void Move(Transfer& transfer) {
   ssize_t moved;
@@ -113,22 +151,20 @@ void* Help(void* slot) {
   }
 }
 
-// Once per process; a slot whose helper cannot start moves its bytes in
-// the caller, as the fault build does.
-bool StartHelpers() {
+// Once per process; when the helper cannot start, writes are made in
+// the caller, as the fault build makes them.
+bool StartWriteHelper() {
   if (!TransfersOverlap()) return false;
-  for (Transfer& transfer : Transfers) {
-    pthread_t helper;
-    transfer.Helped = pthread_create(&helper, nullptr, Help, &transfer) == 0;
-    if (transfer.Helped) pthread_detach(helper);
-  }
+  WatchBeforeSleeping = UsableProcessors() >= kRunThreadsAtMost;
+  pthread_t helper;
+  Write.Helped = pthread_create(&helper, nullptr, Help, &Write) == 0;
+  if (Write.Helped) pthread_detach(helper);
   return true;
 }
 
 Transfer* InFlight(int file) {
-  for (Transfer& transfer : Transfers) {
-    if (transfer.File == file) return &transfer;
-  }
+  if (Read.File == file) return &Read;
+  if (Write.File == file) return &Write;
   return nullptr;
 }
 
@@ -172,23 +208,23 @@ void Settle(Transfer& transfer) {
 }
 
 void Start(int file, char* into, const char* from, std::size_t size, const char* location) {
-  static const bool kOverlapped = StartHelpers();
-  Transfer* transfer = InFlight(-1);
-  // More files at once than slots is a fault of the caller.
-  if (transfer == nullptr) std::abort();
-  transfer->File = file;
-  transfer->Into = into;
-  transfer->From = from;
-  transfer->Size = size;
-  transfer->Location = location;
-  transfer->Deferred = !kOverlapped || !transfer->Helped;
-  if (transfer->Deferred) {
+  static const bool kOverlapped = StartWriteHelper();
+  Transfer& transfer = from != nullptr ? Write : Read;
+  // A second read or write in flight is a fault of the caller.
+  if (transfer.File >= 0) std::abort();
+  transfer.File = file;
+  transfer.Into = into;
+  transfer.From = from;
+  transfer.Size = size;
+  transfer.Location = location;
+  transfer.Deferred = !kOverlapped || !transfer.Helped;
+  if (transfer.Deferred) {
     // A write goes out where it starts, a read waits until its data is
-    // needed: where a run without helpers makes each call.
-    if (from != nullptr) Report(Wait(*transfer));
+    // needed.
+    if (from != nullptr) Report(Wait(transfer));
     return;
   }
-  Pass(transfer->Helper, true);
+  Pass(transfer.Helper, true);
 }
 
 // A job handed to a helper thread of its own slot.
@@ -296,8 +332,8 @@ void FinishWrite(FileHandle file) {
 }
 
 void FinishTransfers() {
-  for (Transfer& transfer : Transfers) {
-    if (transfer.File >= 0) Settle(transfer);
+  for (Transfer* transfer : {&Read, &Write}) {
+    if (transfer->File >= 0) Settle(*transfer);
   }
 }
 
@@ -308,9 +344,8 @@ void CloseFile(FileHandle file, const char* location) {
 }
 
 std::size_t JobHelpers() {
-  cpu_set_t usable;
-  if (!TransfersOverlap() || sched_getaffinity(0, sizeof usable, &usable) != 0) return 0;
-  return std::min<std::size_t>(static_cast<std::size_t>(CPU_COUNT(&usable)), kJobSlots);
+  if (!TransfersOverlap()) return 0;
+  return std::min<std::size_t>(static_cast<std::size_t>(UsableProcessors()), kJobSlots);
 }
 
 // A slot whose helper cannot start runs its jobs in the caller.
