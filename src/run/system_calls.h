@@ -26,8 +26,8 @@ int TruncateCall(int fd);
 // fcntl(fd, F_SETFL, flags).
 int SetFlagsCall(int fd, int flags);
 
-// Whether reads, writes and conversion jobs run on helper threads beside
-// the run. The fault build says no: each call then happens where a run
+// Whether writes and conversion jobs run on helper threads beside the
+// run. The fault build says no: each call then happens where a run
 // without helpers makes it (a write as it starts, a read as it finishes), so that
 // every fault and hook meets the same call in every run.
 bool TransfersOverlap();
