@@ -7,5 +7,5 @@ set(CTYCONV_DEB_ARCHITECTURE arm64 CACHE STRING "Debian architecture of the pack
 # qemu-user 7.2, under which this build's tests run, hangs (arm64, i386) or
 # crashes (armhf) in a guest's first pthread_create on this project's build
 # machine, so the build moves its bytes in the calling thread, as tested.
-set(CTYCONV_HELPER_THREADS OFF CACHE BOOL "POSIX: run the file transfers and the conversion jobs on helper threads")
+set(CTYCONV_HELPER_THREADS OFF CACHE BOOL "POSIX: run the writes and the conversion jobs on helper threads")
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
