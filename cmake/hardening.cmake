@@ -2,7 +2,7 @@
 # input: a fault-injecting POSIX layer and an in-memory one.
 
 # The in-memory platform: whole runs inside a test or the fuzzer.
-add_library(ctyconv_platform_memory STATIC src/test/memory_platform.cc)
+add_library(ctyconv_platform_memory STATIC src/test/memory_platform.cc src/platform/failure.cc)
 target_link_libraries(ctyconv_platform_memory PUBLIC ctyconv_core)
 
 if(CTYCONV_FUZZ)
@@ -17,9 +17,10 @@ endif()
 
 if(NOT WIN32)
   # The product's POSIX layer over system calls that fail on demand.
-  add_library(ctyconv_platform_faults OBJECT
-    src/run/platform-posix.cc src/run/system_calls-faults.cc src/run/console-stdio.cc)
-  target_link_libraries(ctyconv_platform_faults PUBLIC ctyconv_core)
+  add_library(ctyconv_platform_faults STATIC
+    src/platform/platform-posix.cc src/platform/system_calls-faults.cc
+    src/platform/console-stdio.cc src/platform/failure.cc)
+  target_include_directories(ctyconv_platform_faults PUBLIC src)
 
   add_executable(ctyconv_faulty src/run/main.cc)
   target_link_libraries(ctyconv_faulty PRIVATE ctyconv_core ctyconv_platform_faults)
@@ -27,10 +28,25 @@ if(NOT WIN32)
   add_test(NAME fault_walk
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fault_walk.sh
       ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:ctyconv_faulty>)
+  # Again with reads and writes that move a random part of what they ask
+  # for, so that the walk meets the calls they add.
+  add_test(NAME fault_walk_short_moves
+    COMMAND ${CMAKE_COMMAND} -E env CTYCONV_SHORT_MOVES=7
+      bash ${CMAKE_SOURCE_DIR}/tests/fault_walk.sh
+      ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:ctyconv_faulty>)
+  # Every case, and generated files, with such reads and writes give what
+  # a plain run gives.
+  add_test(NAME whole_process_cases_short_moves
+    COMMAND ${CMAKE_COMMAND} -E env CTYCONV_SHORT_MOVES=3
+      bash ${CMAKE_SOURCE_DIR}/tests/run_cases.sh ${CMAKE_SOURCE_DIR}/tests/cases
+      ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:ctyconv_faulty>)
+  add_test(NAME generated_files_short_moves
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/short_moves.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+      $<TARGET_FILE:generate_country_file> $<TARGET_FILE:ctyconv> $<TARGET_FILE:ctyconv_faulty>)
 endif()
 
 # Counts past 16 bits without large files on disk.
-add_executable(ctyconv_run_tests src/run/run_test.cc src/target/conversion_jobs_test.cc)
+add_executable(ctyconv_run_tests src/run/run_test.cc)
 target_link_libraries(ctyconv_run_tests PRIVATE
   ctyconv_core ctyconv_platform_memory GTest::gtest_main)
 gtest_discover_tests(ctyconv_run_tests)

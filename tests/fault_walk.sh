@@ -25,7 +25,7 @@ header='Germany:                  14:  28:  EU:   51.00:   -10.00:    -1.0:  DL:
 line='    DA,DB,DC,DD,DE,DF,DG,DH,DI,DJ,DK,DL,DM,DN,DO,DP,DQ,DR,Y2,Y3,Y4,Y5,Y6,Y7,'
 {
   printf '%s\r\n' "$header"
-  for ((i = 0; i < 30000; i++)); do printf '%s\r\n' "$line"; done
+  for ((i = 0; i < 7000; i++)); do printf '%s\r\n' "$line"; done
   printf '    Y8,Y9;\r\n'
 } > CTY.DAT
 printf 'old target\r\n' > OLD.NEW
@@ -87,7 +87,8 @@ step=0
 before_create=1
 before_date=1
 written=0
-while read -r kind file bytes; do
+cut_short=0  # the write before was cut short: the next goes on with it
+while read -r kind file bytes asked; do
   step=$((step + 1))
   seen[$kind]=$((${seen[$kind]:-0} + 1))
   n=${seen[$kind]}
@@ -106,18 +107,32 @@ while read -r kind file bytes; do
 
   location="${operation[$kind]:-$kind} $file"
   [[ $kind == identity && $file == VEXA.NEW ]] && location="create $file"
+  # A disk found full when a write goes on after one cut short is the
+  # short write of a full disk.
+  status=${code[$kind]}
+  [[ $kind == write ]] && ((cut_short)) && status=101
   cp expected.console expected.fault
-  printf 'Runtime error %03d at %s.\n' "${code[$kind]}" "$location" >> expected.fault
+  printf 'Runtime error %03d at %s.\n' "$status" "$location" >> expected.fault
   run "$kind $n ${code[$kind]}"
-  check "$kind $n ${code[$kind]}" "${code[$kind]}" expected.fault expected.target "$step"
+  check "$kind $n ${code[$kind]}" "$status" expected.fault expected.target "$step"
 
-  if [[ $kind == write ]]; then
+  if [[ $kind == write ]] && ((asked >= 2)); then
+    # A write cut short goes on with the rest; only a disk that then has
+    # no room makes it the short write of a full disk.
+    run "write $n half"
+    check "write $n half" 0 good/console good/work/VEXA.NEW
     cp expected.console expected.fault
     printf 'Runtime error 101 at write %s.\n' "$file" >> expected.fault
-    head -c $((written + bytes / 2)) good/work/VEXA.NEW > expected.target
-    run "write $n short"
-    check "write $n short" 101 expected.fault expected.target "$step"
+    head -c $((written + asked / 2)) good/work/VEXA.NEW > expected.target
+    run "write $n full"
+    { head -n "$step" good/trace; echo "write $file"; } > expected.trace
+    check "write $n full" 101 expected.fault expected.target
+    cmp -s <(cut -d' ' -f1,2 expected.trace) <(cut -d' ' -f1,2 out/trace) ||
+      { echo "  file operations after the fault: $(tail -n 1 out/trace)"; failed=$((failed + 1)); }
+  fi
+  if [[ $kind == write ]]; then
     written=$((written + bytes))
+    cut_short=$((bytes < asked))
   fi
   # An interrupted call is tried again, except close, which may already
   # have released the descriptor.
@@ -199,11 +214,12 @@ fresh() {
 # Standard streams closed at start: no file may take their place, or the
 # console text flushed before an error line, or the error line itself,
 # would go into VEXA.NEW.
-first_write=$(awk '/^write/ { print $3; exit }' good/trace)
+# Whole writes here, so that the second write starts a buffer of its own.
+first_write=$(awk '/^write/ { print $4; exit }' good/trace)
 head -c "$first_write" good/work/VEXA.NEW > expected.target
 for closed in '<&- >&- 2>&-' '<&- 2>&-'; do
   fresh
-  (cd out/work && exec > /dev/null && eval "exec $closed" && TZ=UTC CTYCONV_FAULT="write 2 28" timeout 20 "${bin[@]}")
+  (cd out/work && exec > /dev/null && eval "exec $closed" && TZ=UTC CTYCONV_FAULT="write 2 28" CTYCONV_SHORT_MOVES= timeout 20 "${bin[@]}")
   echo $? > out/status
   : > out/console
   : > expected.console

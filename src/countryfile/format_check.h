@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "countryfile/line_vouching.h"
 #include "countryfile/reader.h"
 
 // True when `line` breaks one of the layout rules.
@@ -14,8 +13,5 @@ bool IsBadLine(CountryLine line);
 // Reads the whole country file and gives the number of its first bad
 // line, or 0 when every line passes. Opens and closes the file itself.
 std::uint64_t CheckCountryFile();
-
-// CheckCountryFile with the line vouching of one level.
-std::uint64_t CheckCountryFileAt(VouchLevel level);
 
 #endif  // CTYCONV_COUNTRYFILE_FORMAT_CHECK_H_

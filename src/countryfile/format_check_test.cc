@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "countryfile/line_vouching.h"
 #include "test/temp_folder.h"
 
 namespace {
@@ -73,36 +72,34 @@ TEST(IsBadLine, OnlyTheSixContinentCodes) {
   }
 }
 
-const char* LevelName(VouchLevel level) { return level == VouchLevel::kBmi ? "BMI" : "portable"; }
+// The first bad line of `bytes` by a plain reading of the string, line
+// by line: the reference for the check, which reads through the blocks
+// and the line-end maps of the kernels.
+std::uint64_t FirstBadLineByReference(const std::string& bytes) {
+  const std::size_t end = std::min(bytes.find('\x1a'), bytes.size());
+  std::uint64_t line_number = 0;
+  for (std::size_t at = 0; at < end;) {
+    const std::size_t stop = std::min(bytes.find_first_of("\r\n", at), end);
+    ++line_number;
+    if (IsBadLine(std::string_view(bytes).substr(at, std::min<std::size_t>(stop - at, 255)))) {
+      return line_number;
+    }
+    at = stop;
+    if (at < end) at += bytes.compare(at, 2, "\r\n") == 0 && at + 1 < end ? 2 : 1;
+  }
+  return 0;
+}
 
 class CheckCountryFileTest : public TempFolderTest {
  protected:
-  // The first bad line of `bytes` as CTY.DAT by every level of the
-  // check, each of which must give the number of the line-by-line
-  // reading, which is then returned.
+  // The first bad line of `bytes` as CTY.DAT, which must be the one the
+  // plain reading finds; it is returned.
   static std::uint64_t FirstBadLineOf(const std::string& bytes, const std::string& name) {
     WriteFile("CTY.DAT", bytes);
     CountryFileName = "CTY.DAT";
-    const std::uint64_t want = FirstBadLineOneByOne();
-    for (const VouchLevel level : UsableVouchLevels()) {
-      EXPECT_EQ(CheckCountryFileAt(level), want) << name << ", " << LevelName(level);
-    }
-    return want;
-  }
-
- private:
-  static std::uint64_t FirstBadLineOneByOne() {
-    std::uint64_t line_number = 0;
-    OpenCountryFile();
-    while (!AtEnd()) {
-      ++line_number;
-      if (IsBadLine(ReadCountryLine())) {
-        CloseCountryFile();
-        return line_number;
-      }
-    }
-    CloseCountryFile();
-    return 0;
+    const std::uint64_t got = CheckCountryFile();
+    EXPECT_EQ(got, FirstBadLineByReference(bytes)) << name;
+    return got;
   }
 };
 
@@ -187,10 +184,9 @@ TEST_F(CheckCountryFileTest, LongestLinesAtEveryGroupOffset) {
   }
 }
 
-// Files of mostly good lines, of every shape the check walks in bulk
-// and of the others, with at most one fault planted at a random line:
-// the check must give the number of the first bad line as reading line
-// by line does. Some files span several blocks.
+// Files of mostly good lines with at most one fault planted at a random
+// line: the check must give the number of the first bad line as the
+// plain reading does. Some files span several blocks.
 TEST_F(CheckCountryFileTest, AsReadingLineByLine) {
   std::uint32_t random = 2026;
   const auto next = [&random] {
@@ -283,9 +279,8 @@ std::uint64_t AppendGoodLinesTo(std::string& bytes, std::size_t end) {
   return lines + 1;
 }
 
-// The check walks the lines inside a block on its own and hands a line
-// that runs into the next block to the reader: line numbers and verdicts
-// must come out as if the file were one piece.
+// Lines inside a block and lines that run into the next one: line
+// numbers and verdicts must come out as if the file were one piece.
 TEST_F(CheckCountryFileTest, FirstBadLineAcrossBlocks) {
   const std::size_t block = kReadBlockSize;
   const struct {

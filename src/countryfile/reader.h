@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "run/platform.h"
+#include "platform/platform.h"
 
 constexpr std::size_t kMaxLineLength = 255;
 
@@ -20,8 +20,10 @@ constexpr std::size_t kMaxLineLength = 255;
 // that a reader of whole chunks may load past its end.
 constexpr std::size_t kLineSlack = 32;
 
-// The input is read in blocks of this size.
-constexpr std::size_t kReadBlockSize = std::size_t{1} << 20;
+// The input is read in blocks of this size, each filled before it is
+// swept, so that blocks fall at the same offsets in both passes whatever
+// the reads return.
+constexpr std::size_t kReadBlockSize = std::size_t{256} << 10;
 
 // One line as read, without its line end. The text stays valid until the
 // next call of AtEnd or ReadCountryLine.
@@ -40,9 +42,8 @@ namespace country_file {
 
 constexpr std::size_t kWordBits = 64;
 
-// The block the lines come from, while the next one is read into the
-// other of two: each with slack for whole 64-byte scans and the byte
-// after the data.
+// The block the lines come from, with slack for whole 64-byte scans and
+// the byte after the data.
 extern char* Block;
 // One bit per byte of Block, set at every CR and LF and at Limit, so
 // finding a line end is a bit search that always stops inside the data.
@@ -113,37 +114,6 @@ inline CountryLine ReadCountryLine() {
   PassLineEnd(end);
   return {Block + start, std::min(end - start, kMaxLineLength)};
 }
-
-// The conversion takes the data in segments instead of lines, so that
-// several segments can be converted at once: whole lines of a segment of
-// up to kSegmentSize bytes, and the line that ran in from the segments
-// before. A line is what ReadCountryLine would give, in the same order.
-constexpr std::size_t kSegmentSize = std::size_t{384} << 10;
-
-// How many segments may be held at once, each until it is released.
-constexpr std::size_t kSegmentsHeld = 3;
-
-struct CountrySegment {
-  // The data, with the slack and the byte after it as in Block, and its
-  // line-end bit map as in LineEnds.
-  const char* Data;
-  const std::uint64_t* LineEnds;
-  // The line that began in an earlier segment and ends in this one (or
-  // with the data), which comes first; data() is nullptr when there is
-  // none. Like every line, it is followed by kLineSlack readable bytes.
-  CountryLine Leading;
-  // The lines that start at Start and end before End; each ends inside.
-  std::size_t Start;
-  std::size_t End;
-};
-
-// The next segment, held until released; nullptr when no line is left.
-// At most kSegmentsHeld may be held when it is asked for, and no more
-// than kSegmentsHeld are held otherwise.
-const CountrySegment* NextCountrySegment();
-
-// Releases the segment held longest.
-void ReleaseCountrySegment();
 
 // What the current pass has read so far: its bytes up to the data's end
 // and a digest of them that does not depend on how the reads fell. Two

@@ -1,4 +1,4 @@
-#include "run/platform.h"
+#include "platform/platform.h"
 #include "run/run.h"
 
 // Arguments are ignored: the run has no options and fixed file names.

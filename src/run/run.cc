@@ -4,8 +4,7 @@
 
 #include "countryfile/format_check.h"
 #include "countryfile/reader.h"
-#include "run/failure.h"
-#include "run/platform.h"
+#include "platform/platform.h"
 #include "target/conversion.h"
 #include "target/fixed_blocks.h"
 #include "target/target_file.h"

@@ -128,20 +128,16 @@ void CheckConverted(std::string_view console) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
-  // Reads cut at any size, so that small inputs reach the reader's block
-  // boundaries, and several conversion jobs started before the first is
-  // in; the result must depend on neither.
+  // Reads cut at any size: the result must not depend on them.
   std::size_t cut = 1;
   for (std::size_t i = 0; i < size; ++i) cut += data[i];
   MemoryReadLimit = 1 + cut % 61;
-  MemoryJobHelpers = 1 + cut % 3;
   MemoryFiles = {{"CTY.DAT", input}, {"VEXA.NEW", std::string(kOldTarget)}};
   Expect(RunInMemory() == 0, "a run without file faults ends with status 0");
   const std::string cut_console = MemoryConsole;
   const std::string cut_target = MemoryFiles["VEXA.NEW"];
 
   MemoryReadLimit = 0;
-  MemoryJobHelpers = 0;
   MemoryFiles = {{"CTY.DAT", input}, {"VEXA.NEW", std::string(kOldTarget)}};
   Expect(RunInMemory() == 0, "a run without file faults ends with status 0");
   Expect(MemoryConsole == cut_console && MemoryFiles["VEXA.NEW"] == cut_target,

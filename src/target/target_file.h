@@ -1,5 +1,4 @@
-// The target file "VEXA.NEW", written through two large buffers in turn:
-// one is filled while the other is being written.
+// The target file "VEXA.NEW", written through one large buffer.
 #ifndef CTYCONV_TARGET_TARGET_FILE_H_
 #define CTYCONV_TARGET_TARGET_FILE_H_
 
@@ -15,15 +14,6 @@ void CreateTargetFile();
 
 void PutText(std::string_view text);
 
-// PutText for any number of bytes.
-void PutBytes(const char* data, std::size_t size);
-
-// Writes what is buffered, then the `size` bytes at `data` as they stand,
-// without a copy: they must stay untouched until the next write of the
-// target has started, by WriteThrough, a flush of the buffer or
-// CloseTargetFile.
-void WriteThrough(const char* data, std::size_t size);
-
 // Ends a line with CR LF, as every line of the target does.
 void EndLine();
 
@@ -31,14 +21,12 @@ void EndLine();
 // written, and as calls they cost as much as their work.
 namespace target_file {
 
-constexpr std::size_t kBufferSize = std::size_t{512} << 10;
+constexpr std::size_t kBufferSize = std::size_t{256} << 10;
 
-extern char* Buffer;  // the one being filled
+extern char Buffer[kBufferSize];
 extern std::size_t Used;
 
-// Starts writing what is buffered and goes on in the other buffer, once
-// that one's own write is done. What is still in flight is finished by
-// CloseTargetFile, or by RunTimeError before it reports anything.
+// Writes what is buffered.
 void Flush();
 
 }  // namespace target_file

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "run/platform.h"
+#include "platform/platform.h"
 #include "test/temp_folder.h"
 
 namespace {

@@ -5,16 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "run/failure.h"
-#include "run/platform.h"
+#include "platform/platform.h"
 #include "run/run.h"
-#include "target/conversion_jobs.h"
 
 std::map<std::string, std::string> MemoryFiles;
 std::string MemoryConsole;
 std::size_t MemoryReadLimit = 0;
 std::optional<std::string> MemoryInputAfterCheck;
-std::size_t MemoryJobHelpers = 0;
 
 namespace {
 
@@ -23,20 +20,14 @@ struct ProcessEnd {
   unsigned long Status;
 };
 
-// Transfers happen in the caller, as a platform without helpers makes
-// them: a write as it starts, a read as it finishes, so that a read the
-// run no longer wants never happens.
 struct OpenFile {
   std::string Name;
   std::size_t Position = 0;
-  char* ReadInto = nullptr;
-  std::size_t ReadSize = 0;
 };
 
 std::vector<OpenFile> OpenFiles;
 unsigned long LastError;
 unsigned InputOpenings;
-bool JobWaits[kSegmentsHeld];
 
 FileHandle Open(const char* name) {
   OpenFiles.push_back({name});
@@ -49,7 +40,6 @@ unsigned long RunInMemory() {
   MemoryConsole.clear();
   OpenFiles.clear();
   InputOpenings = 0;
-  std::fill(std::begin(JobWaits), std::end(JobWaits), false);
   try {
     return static_cast<unsigned long>(RunConversion());
   } catch (const ProcessEnd& end) {
@@ -75,47 +65,28 @@ FileHandle CreateForWriting(const char* name, const char* /*location*/) {
   return Open(name);
 }
 
-void StartRead(FileHandle file, char* buffer, std::size_t size, const char* /*location*/) {
-  OpenFile& open = OpenFiles.at(static_cast<std::size_t>(file));
-  open.ReadInto = buffer;
-  open.ReadSize = MemoryReadLimit > 0 ? std::min(size, MemoryReadLimit) : size;
-}
-
-std::size_t FinishRead(FileHandle file) {
+// Reads in calls of at most MemoryReadLimit bytes, as a platform's loop
+// over a pipe makes them.
+std::size_t ReadBlock(FileHandle file, char* buffer, std::size_t size, const char* /*location*/) {
   OpenFile& open = OpenFiles.at(static_cast<std::size_t>(file));
   const std::string& bytes = MemoryFiles[open.Name];
-  const std::size_t got = std::min(open.ReadSize, bytes.size() - open.Position);
-  std::memcpy(open.ReadInto, bytes.data() + open.Position, got);
-  open.Position += got;
+  std::size_t got = 0;
+  while (got < size && open.Position < bytes.size()) {
+    std::size_t call = size - got;
+    if (MemoryReadLimit > 0) call = std::min(call, MemoryReadLimit);
+    call = std::min(call, bytes.size() - open.Position);
+    std::memcpy(buffer + got, bytes.data() + open.Position, call);
+    open.Position += call;
+    got += call;
+  }
   return got;
 }
 
-void StartWrite(FileHandle file, const char* data, std::size_t size, const char* /*location*/) {
+void WriteBlock(FileHandle file, const char* data, std::size_t size, const char* /*location*/) {
   MemoryFiles[OpenFiles.at(static_cast<std::size_t>(file)).Name].append(data, size);
 }
 
-void FinishWrite(FileHandle /*file*/) {}
-
-void FinishTransfers() {}
-
 void CloseFile(FileHandle /*file*/, const char* /*location*/) {}
-
-std::size_t JobHelpers() { return MemoryJobHelpers; }
-
-void StartJob(std::size_t slot) {
-  if (MemoryJobHelpers == 0) {
-    ConvertJob(slot);
-  } else {
-    JobWaits[slot] = true;
-  }
-}
-
-void FinishJob(std::size_t slot) {
-  if (JobWaits[slot]) {
-    JobWaits[slot] = false;
-    ConvertJob(slot);
-  }
-}
 
 CalendarDate FileDate(FileHandle /*file*/) { return {1996, 3, 7}; }
 

@@ -23,11 +23,6 @@ extern std::size_t MemoryReadLimit;
 // replaced between the check and the conversion.
 extern std::optional<std::string> MemoryInputAfterCheck;
 
-// How many jobs the platform says are worth running at once. When above
-// 0, a job runs as it is finished instead of as it starts, so that the
-// run starts several before the first is in.
-extern std::size_t MemoryJobHelpers;
-
 // Runs one conversion over MemoryFiles, from a cleared console, and gives
 // its exit status, also when a failure ends it. Every file is dated
 // 7 March 1996.

@@ -11,12 +11,3 @@ std::string TwoDigits(int number) {
 std::string DateStamp(std::int64_t year, int month, int day) {
   return TwoDigits(day) + "." + TwoDigits(month) + "." + std::to_string(year);
 }
-
-std::string RemoveChar(std::string_view text, char removed) {
-  std::string kept;
-  kept.reserve(text.size());
-  for (char c : text) {
-    if (c != removed) kept += c;
-  }
-  return kept;
-}

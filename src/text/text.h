@@ -12,7 +12,4 @@ std::string TwoDigits(int number);
 // dd.mm.yyyy, the year without leading zeros, however many digits it has.
 std::string DateStamp(std::int64_t year, int month, int day);
 
-// `text` without any occurrence of `removed`.
-std::string RemoveChar(std::string_view text, char removed);
-
 #endif  // CTYCONV_TEXT_TEXT_H_

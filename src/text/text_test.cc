@@ -30,19 +30,3 @@ TEST(DateStamp, DayMonthYear) {
     EXPECT_EQ(DateStamp(row.year, row.month, row.day), row.stamp) << row.stamp;
   }
 }
-
-TEST(RemoveChar, DropsEveryOccurrenceKeepsOrder) {
-  const struct {
-    std::string_view text;
-    char removed;
-    const char* kept;
-  } rows[] = {
-      {"  DL:", ' ', "DL:"}, {"DL:", ':', "DL"},
-      {"K    ", ' ', "K"},   {"", ' ', ""},
-      {"     ", ' ', ""},    {"a b c", ' ', "abc"},
-      {"UA9", ':', "UA9"},   {std::string_view("A\0B", 3), '\0', "AB"},
-  };
-  for (const auto& row : rows) {
-    EXPECT_EQ(RemoveChar(row.text, row.removed), row.kept) << "'" << row.text << "'";
-  }
-}

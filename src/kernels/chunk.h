@@ -1,0 +1,40 @@
+// A prefix line is converted a chunk of bytes at a time. Each processor
+// level has one chunk kernel, a struct of static routines that the one
+// line conversion (kernels/prefix_chars.h) is compiled with:
+//
+//   kSize                   bytes per chunk, 16 or 32
+//   Bytes Load(const char*) the chunk at that address, all kSize bytes
+//   ChunkMasks Classify(Bytes)
+//   char* Write(Bytes, std::uint64_t written, char* out)
+//       writes the bytes whose bits are set, in order, each ";" as ",",
+//       and gives the end; up to kMaxChunkScratch bytes behind that end
+//       may be overwritten
+//   unsigned Count(std::uint64_t mask)   its set bits
+//   std::uint64_t PrefixXor(std::uint64_t mask)
+//       bit i set where an odd number of bits up to i is set in `mask`,
+//       for the 2 * kSize bits of a pair of chunks
+//   Half (optional)        a kernel of fewer bytes for a line's last ones,
+//                          which may have a Half of its own
+//
+// The portable kernel is complete on every processor and is the one the
+// others are tested against; the x86 kernels exist only in x86-64 builds.
+#ifndef CTYCONV_KERNELS_CHUNK_H_
+#define CTYCONV_KERNELS_CHUNK_H_
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr std::size_t kMaxChunkSize = 32;
+constexpr std::size_t kMaxChunkScratch = 32;
+
+// The kinds of byte a chunk is sorted into, bit i for byte i; the rest
+// (blanks, the "=" of exact calls, lower case, ...) is only dropped.
+struct ChunkMasks {
+  std::uint64_t Kept;  // digits, capitals, "/" and ","
+  std::uint64_t Commas;
+  std::uint64_t Semicolons;
+  std::uint64_t Openers;  // "(" and "["
+  std::uint64_t Closers;  // ")" and "]"
+};
+
+#endif  // CTYCONV_KERNELS_CHUNK_H_

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "kernels/kernels.h"
+#include "test/reference_conversion.h"
+
+namespace {
+
+// The bytes behind a line that a kernel reads: brackets and separators,
+// so that any of them taken for the line's own shows.
+const std::string kBehindLine = "(;,A]);[,B)(;" + std::string(kKernelOverread, ';');
+
+ConvertedChars Convert(const KernelLevel& level, std::string_view line) {
+  const std::string text = std::string(line) + kBehindLine;
+  char out[600];
+  std::uint64_t count = 0;
+  char* end = level.ConvertPrefixChars({text.data(), line.size()}, count, out);
+  return {std::string(out, end), count};
+}
+
+TEST(ConvertPrefixChars, KeepsTurnsOrDrops) {
+  const struct {
+    std::string_view line;
+    const char* written;
+    std::uint64_t count;
+  } rows[] = {
+      {"    DA,DB,", "DA,DB,", 2},
+      {"    Y8,Y9;", "Y8,Y9,", 2},
+      {"    VP8/h,", "VP8/,", 1},
+      {"    UA9(17)[30],RA9;", "UA9,RA9,", 2},
+      {"    A(1],B;", "A,B,", 2},      // brackets are interchangeable
+      {"    A((1)2),B;", "A2,B,", 2},  // and do not nest
+      {"    A(1;2),B,", "A,,B,", 3},   // ";" counts inside brackets
+      {"    A(1,2),B,", "A,B,", 2},    // "," does not
+      {"    =W1AW,=K1TTT(5);", "W1AW,K1TTT,", 2},
+      {"  .-*~!\"#$%&'+<>?@\\^_`{|}  ", "", 0},
+      {"    A(open,B,", "A", 0},  // open to the end of the line
+      {std::string_view("\0\x80\xff"
+                        "AB,",
+                        6),
+       "AB,", 1},
+  };
+  for (const KernelLevel* level : UsableKernelLevels()) {
+    for (const auto& row : rows) {
+      EXPECT_EQ(Convert(*level, row.line), (ConvertedChars{row.written, row.count}))
+          << level->Name << ": '" << row.line << "'";
+    }
+  }
+}
+
+// Chunk edges are where a chunk converter goes wrong: brackets and
+// separators on either side of 16, 32 and 64 bytes, counted with and
+// without the indent that a converter may skip, and the last chunk, which
+// reaches past the line's end. Every kernel this processor runs is held
+// against the byte-by-byte reference.
+TEST(ConvertPrefixChars, SameAsByteByByte) {
+  const std::string runs = "    DA,DB,DC,DD,DE,DF,DG,DH,DI,DJ,DK,DL,DM,DN,DO,DP,DQ,DR,Y2,Y3,Y4,Y5,";
+  const struct {
+    const char* name;
+    std::string line;
+  } rows[] = {
+      {"shorter than a chunk", "    Y8,Y9;"},
+      {"exactly one chunk", "    AB,CD,EF,GH;"},
+      {"one byte over a chunk", "    AB,CD,EF,GH,I;"},
+      {"two chunks and one", runs.substr(0, 33)},
+      {"plain long line", runs},
+      {"bracket opened in one chunk, closed in the next", "    UA9,RA9,UA0(1719)[30],RA0;"},
+      {"bracket open across three chunks", "    A(" + std::string(40, '1') + ")B,C;"},
+      {"bracket left open to the end", "    UA9,RA9,UA0(17,RA0,RA1,RA2,RA3"},
+      {"semicolon inside brackets in the overlap", "    UA9,RA9,RA0,(17,XX;YY;ZZ,Q)"},
+      {"bracket closed just before the overlap", "    UA9,RA9,RA(1)0,RA1;"},
+      {"mixed brackets", "    A(1],B[2),C(3(4)5),D;;,,"},
+      {"exact calls and lower case", "    =W1AW,=K1TTT(5),=VP8/h,=DL0abc[28],=OH0Z;"},
+      {"longest line", std::string(255, ',')},
+      {"exactly 32 bytes", std::string(31, 'A') + ";"},
+      {"one byte over 32", std::string(32, 'A') + ";"},
+      {"override opened by byte 32, closed in the next chunk", std::string(31, 'A') + "(1)B;"},
+      {"semicolons inside an override across byte 32", std::string(30, 'A') + "(1;2;)B,"},
+      {"override across the 32-byte edge left open", std::string(28, 'A') + "(1,2,3,4,5"},
+      {"all drops", std::string(40, ' ')},
+      {"override over a chunk edge with ; inside", "    AB,CD,EF(1;2;3;4)GH,IJ,KL,MN;"},
+      {"override over two chunk edges", "    AB(" + std::string(30, ';') + ")CD,EF;"},
+      {"override closed by the last byte", "    UA9,RA9,UA0,RA0(17)"},
+      {"override opened by the last byte", "    UA9,RA9,UA0,RA0,("},
+      {"override opened by a chunk's last byte", "    AB,CD,EF,G(1),HI,JK,LM,NO;"},
+      {"stray closer before an opener", "    )A(1)B,C],D,E,F,G,H,I;"},
+      {"opener inside an override", "    AB,CD,(1(2)3),EF,GH,IJ,KL,MN;"},
+      {"closer of the other kind", "    AB,CD,(12],EF,[3),GH,IJ,KL,MN;"},
+      {"indent and exactly 64 bytes", "    " + std::string(63, 'A') + ";"},
+      {"indent and one byte over 64", "    " + std::string(64, 'A') + ";"},
+      {"indent and 64 bytes and a chunk", "    " + std::string(95, 'A') + ";"},
+      {"indent and 64 bytes and eight", "    " + std::string(71, 'A') + ";"},
+      {"indent and 64 bytes and nine", "    " + std::string(72, 'A') + ";"},
+      {"override across the 64-byte edge into the last eight",
+       "    " + std::string(62, 'A') + "(1;2)B,C;"},
+      {"override opened in the last eight", "    " + std::string(66, 'A') + "(1)B;"},
+      {"override left open in the last eight", "    " + std::string(66, 'A') + "[1;2"},
+      {"override across the 64-byte edge after the indent",
+       "    " + std::string(62, 'A') + "(1;2)B;"},
+      {"override across the 64-byte edge left open",
+       "    " + std::string(60, 'A') + "(1,2,3,4,5,6"},
+      {"override opened by byte 64 after the indent", "    " + std::string(63, 'A') + "(1)B,"},
+      {"override across the 64-byte edge", std::string(62, 'A') + "(1;2)B;"},
+      {"override across two pairs", "    A(" + std::string(130, ';') + ")B,"},
+      {"three blanks only", "   " + std::string(61, 'A') + "(1)B;"},
+      {"indent of five", "     " + std::string(60, 'A') + "[1]B;"},
+      {"indent only", "    "},
+  };
+  for (const KernelLevel* level : UsableKernelLevels()) {
+    for (const auto& row : rows) {
+      EXPECT_EQ(Convert(*level, row.line), ConvertByteByByte(row.line))
+          << level->Name << ": " << row.name;
+    }
+  }
+}
+
+TEST(ConvertPrefixChars, SameAsByteByByteOnRandomLines) {
+  const std::string alphabet("AZ09/,;()[] =a.\0", 16);
+  std::uint32_t random = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    random = random * 1103515245 + 12345;
+    std::string line(random >> 24, ' ');
+    for (char& c : line) {
+      random = random * 1103515245 + 12345;
+      c = alphabet[(random >> 16) % alphabet.size()];
+    }
+    if (i % 2 == 1) line.insert(0, "    ");  // as prefix lines begin
+    for (const KernelLevel* level : UsableKernelLevels()) {
+      ASSERT_EQ(Convert(*level, line), ConvertByteByByte(line))
+          << level->Name << ": '" << line << "'";
+    }
+  }
+}
+
+}  // namespace

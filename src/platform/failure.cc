@@ -1,0 +1,10 @@
+#include <cstdio>
+
+#include "platform/platform.h"
+
+[[noreturn]] void RunTimeError(unsigned long code, const char* location) {
+  char line[128];
+  std::snprintf(line, sizeof line, "Runtime error %03lu at %s.", code, location);
+  ShowErrorLine(line);
+  EndProcess(code);
+}

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs the converter on generated country files, once plainly and once
+# with every read and write of the fault-injecting build moving a random
+# part of what it asks for (CTYCONV_SHORT_MOVES), and requires the same
+# console, status and VEXA.NEW. Every other file gets one byte changed,
+# so that refused files are held to the same.
+#
+#   short_moves.sh [EMULATOR...] GENERATOR PLAIN_BINARY FAULTY_BINARY
+set -u
+args=("$@")
+n=${#args[@]}
+emulator=("${args[@]:0:n-3}")
+generate=$(realpath "${args[n-3]}")
+plain=$(realpath "${args[n-2]}")
+faulty=$(realpath "${args[n-1]}")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+failed=0
+files=0
+
+# run FOLDER BINARY [SEED]: console (both streams) and status in FOLDER.
+run() {
+  (cd "$1" && TZ=UTC CTYCONV_SHORT_MOVES=${3:-} timeout 20 "${emulator[@]}" "$2" > console 2>&1 < /dev/null
+   echo $? > status)
+}
+
+for ((seed = 1; seed <= 200; seed++)); do
+  rm -rf plain short && mkdir plain short
+  shape=()
+  ((seed % 2)) && shape=(--real-shaped)
+  # Sizes from a few hundred bytes to past two read blocks.
+  bytes=$(((seed * 7919) % (seed % 10 == 0 ? 700000 : 40000) + 300))
+  "${emulator[@]}" "$generate" "${shape[@]}" "$bytes" "$seed" > plain/CTY.DAT
+  if ((seed % 4 >= 2)); then
+    at=$(((seed * 104729) % $(stat -c %s plain/CTY.DAT)))
+    printf 'x' | dd of=plain/CTY.DAT bs=1 seek="$at" conv=notrunc status=none
+  fi
+  cp plain/CTY.DAT short/CTY.DAT
+  touch -d '1996-03-07 12:00' plain/CTY.DAT short/CTY.DAT
+  run plain "$plain"
+  run short "$faulty" "$seed"
+  files=$((files + 1))
+  for file in console status VEXA.NEW; do
+    if [[ -e plain/$file || -e short/$file ]] && ! cmp -s "plain/$file" "short/$file"; then
+      echo "FAIL seed $seed, $bytes bytes: $file differs"
+      failed=$((failed + 1))
+      break
+    fi
+  done
+done
+echo "$files files, $failed differ"
+((failed == 0))
