@@ -11,3 +11,9 @@ set(release $<CONFIG:Release>)
 add_compile_options($<${release}:-D_FORTIFY_SOURCE=2> $<${release}:-fstack-protector-strong>
   $<${release}:-fPIE>)
 add_link_options($<${release}:-pie> $<${release}:LINKER:-z,relro,-z,now>)
+
+# A run is mostly process start, and loading libstdc++ and libgcc_s is a
+# good part of it: the release links them in. On a 355 KB country file,
+# 200 runs in a row took a median 1.30 s with them loaded, 1.03 s linked
+# in, and 0.88 s for dd copying the file (x86-64, five rounds).
+add_link_options($<${release}:-static-libstdc++> $<${release}:-static-libgcc>)
