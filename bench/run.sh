@@ -4,7 +4,7 @@
 #
 #   bench/run.sh [-DNAME=VALUE]... [ROUNDS]
 #
-# ROUNDS timed rounds, default 7 (at least 5). -D options go to both
+# ROUNDS timed rounds, default 11 (at least 5). -D options go to both
 # builds, which then get build folders of their own (build/bench+...), so
 # that the plain build folders keep their cache.
 #
@@ -35,7 +35,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 usage() { echo "usage: bench/run.sh [-DNAME=VALUE]... [ROUNDS]" >&2; exit 2; }
-options=() rounds=7
+options=() rounds=11
 for argument in "$@"; do
   case $argument in
     -D?*=*) options+=("$argument") ;;
@@ -92,6 +92,11 @@ column() { awk -v c="$1" '{ print $c }'; }  # of time_runs' lines: 1 wall, 2 CPU
 ratio() { printf %.3f "$(echo "($1) / ($2)" | bc -l)"; }
 per_input_byte() { printf %.2f "$(echo "($1) / ($2)" | bc -l)"; }  # count, bytes
 ms() { printf %.2f "$(echo "$1 / 1000" | bc -l)"; }
+spread() {  # column of time_runs' lines, file: "median ms (least-most)", since the medians hide how much runs varied
+  local values
+  values=$(column "$1" < "$2" | sort -g)
+  echo "$(ms "$(median <<< "$values")") ms ($(ms "$(head -1 <<< "$values")")-$(ms "$(tail -1 <<< "$values")"))"
+}
 outputs=(-r VEXA.NEW -r X -r tr.out -r floor.out)
 
 # Threads: every clone or clone3 that asks for CLONE_THREAD, on whichever
@@ -186,22 +191,28 @@ for shape in "${shapes[@]}"; do
   to_floor[$shape]=$(ratio "$c_wall" "$floor_wall")
   cpu_to_wall[$shape]=$(ratio "$c_cpu" "$c_wall")
   rss_big[$shape]=$(column 3 < "${runs[0]}" | sort -n | tail -1)
-  detail[$shape]="input $(stat -c %s "$big/CTY.DAT") bytes, VEXA.NEW $output_bytes bytes; medians:\
- ctyconv $(ms "$c_wall") ms wall $(ms "$c_cpu") ms CPU, tr $(ms "$tr_wall") ms, floor $(ms "$floor_wall") ms"
+  detail[$shape]="input $(stat -c %s "$big/CTY.DAT") bytes, VEXA.NEW $output_bytes bytes; medians (least-most):
+  ctyconv wall $(spread 1 "${runs[0]}"), CPU $(spread 2 "${runs[0]}")
+  tr      wall $(spread 1 "${runs[1]}")
+  floor   wall $(spread 1 "${runs[2]}")"
 done
 
 echo "cores: $(nproc), $rounds rounds, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "builds: $best_build, $portable_build${options[*]+ (${options[*]})}"
-echo "real-size: input $(stat -c %s "$real/CTY.DAT") bytes, $((rounds * batch)) runs each; medians:\
- ctyconv $(ms "$real_ctyconv_wall") ms wall $(ms "$real_ctyconv_cpu") ms CPU,\
- dd $(ms "$real_dd_wall") ms wall $(ms "$real_dd_cpu") ms CPU"
+echo "real-size: input $(stat -c %s "$real/CTY.DAT") bytes, $((rounds * batch)) runs each; medians (least-most):"
+echo "  ctyconv wall $(spread 1 "$ctyconv_runs"), CPU $(spread 2 "$ctyconv_runs")"
+echo "  dd      wall $(spread 1 "$dd_runs"), CPU $(spread 2 "$dd_runs")"
 echo "threads started:${thread_detail%,}"
 for shape in "${shapes[@]}"; do
   echo "$shape 256 MiB: ${detail[$shape]}"
   for build in best portable; do
-    echo "$shape 32 MiB, $build level: instructions per byte ${per_byte[$build/$shape]},\
- check pass (CheckCountryFile) ${check_per_byte[$build/$shape]},\
- conversion (ConvertEntries) ${convert_per_byte[$build/$shape]}"
+    # A pass whose function the binary does not have is left out.
+    passes=
+    [[ ${check_per_byte[$build/$shape]} == 0.00 ]] ||
+      passes+=", check pass (CheckCountryFile) ${check_per_byte[$build/$shape]}"
+    [[ ${convert_per_byte[$build/$shape]} == 0.00 ]] ||
+      passes+=", conversion (ConvertEntries) ${convert_per_byte[$build/$shape]}"
+    echo "$shape 32 MiB, $build level: instructions per byte ${per_byte[$build/$shape]}$passes"
   done
 done
 
