@@ -2,7 +2,7 @@
 # runs in a Web Worker, then bundled with the page code into one script so
 # that the page works from file:// and needs no fetch.
 set_target_properties(ctyconv PROPERTIES OUTPUT_NAME ctyconv-module)
-set(web_library ${CMAKE_SOURCE_DIR}/src/run/platform-web.js)
+set(web_library ${CMAKE_SOURCE_DIR}/src/platform/platform-web.js)
 # No memory growth: the run keeps to its fixed blocks (two read blocks and
 # two write buffers of 1 MiB) for any input size, and a run that needed
 # more would stop instead of growing.
