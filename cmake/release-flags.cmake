@@ -15,5 +15,10 @@ add_link_options($<${release}:-pie> $<${release}:LINKER:-z,relro,-z,now>)
 # A run is mostly process start, and loading libstdc++ and libgcc_s is a
 # good part of it: the release links them in. On a 355 KB country file,
 # 200 runs in a row took a median 1.30 s with them loaded, 1.03 s linked
-# in, and 0.88 s for dd copying the file (x86-64, five rounds).
-add_link_options($<${release}:-static-libstdc++> $<${release}:-static-libgcc>)
+# in, and 0.88 s for dd copying the file (x86-64, five rounds). Not on
+# 32-bit processors: there Debian's libstdc++ is built without large-file
+# calls, which linked in would make the package fail lintian
+# (binary-file-built-without-LFS-support, seen on armhf).
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  add_link_options($<${release}:-static-libstdc++> $<${release}:-static-libgcc>)
+endif()
