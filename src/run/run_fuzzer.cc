@@ -112,10 +112,10 @@ void CheckRejected(std::string_view input, std::string_view console, bool fold) 
       std::string("is longer than ") + (fold ? "255" : "82") + " characters.";
   bool known = StartsWith(rest, too_long);
   std::size_t reason = too_long.size();
-  for (const std::string_view text : kReasons) {
-    if (!known && StartsWith(rest, text)) {
+  for (const std::string_view start : kReasons) {
+    if (!known && StartsWith(rest, start)) {
       known = true;
-      reason = text.size();
+      reason = start.size();
     }
   }
   Expect(known && rest.substr(reason, 1) == "\n", "the reason is one of the rules");

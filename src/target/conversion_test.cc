@@ -246,7 +246,7 @@ TEST_F(ConvertEntriesTest, FoldedLinesAcrossBuffers) {
   const std::string last = lead + Repeated("ABCDEFGHI,", 4) + "\n";
   for (int i = 0; i < 5000; ++i) {
     input += line;
-    written += part + part + part + last;
+    written.append(part).append(part).append(part).append(last);
   }
   std::uint64_t count = 0;
   EXPECT_TRUE(Convert(input, &count, true) == written);
