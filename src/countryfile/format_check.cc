@@ -2,20 +2,58 @@
 
 #include "countryfile/layout_rules.h"
 
-bool IsBadLine(CountryLine line) { return layout_rules::BreaksLayout(line); }
+using namespace layout_rules;
 
-// Cutting a line to its first 255 characters cannot change the verdict:
-// either way it is too long.
-std::uint64_t CheckCountryFile() {
+BadLineFinding FirstBadRule;
+
+bool IsBadLine(CountryLine line, bool fold) {
+  if (!fold) return BreaksLayout(line);
+  return !IsCommentLine(line) && BreaksLayout(line, kMaxFoldLength);
+}
+
+namespace {
+
+[[gnu::cold, gnu::noinline]] void NoteBadLine(CountryLine line, bool fold) {
+  const bool cut = LastLineCut();
+  FirstBadRule = {FirstBrokenRule(line, cut, fold ? kMaxFoldLength : kMaxGoodLength),
+                  !fold && ((!cut && line.size() > kMaxGoodLength) || IsCommentLine(line))};
+}
+
+// One loop per layout, so that the old one runs as it always has. Without
+// --fold, cutting a line to its first 255 characters cannot change the
+// verdict: either way it is too long.
+template <bool kFold>
+std::uint64_t FindFirstBadLine() {
   std::uint64_t line_number = 0;
-  OpenCountryFile();
   while (!AtEnd()) {
     ++line_number;
-    if (layout_rules::BreaksLayout(ReadCountryLine())) {
-      CloseCountryFile();
-      return line_number;
+    const CountryLine line = ReadCountryLine();
+    if constexpr (kFold) {
+      if (IsCommentLine(line) || (!LastLineCut() && !BreaksLayout(line, kMaxFoldLength))) continue;
+    } else {
+      if (!BreaksLayout(line)) continue;
     }
+    NoteBadLine(line, kFold);
+    return line_number;
   }
-  CloseCountryFile();
   return 0;
+}
+
+}  // namespace
+
+std::uint64_t CheckCountryFile(bool fold) {
+  FirstBadRule = {};
+  OpenCountryFile();
+  const std::uint64_t first_bad_line = fold ? FindFirstBadLine<true>() : FindFirstBadLine<false>();
+  CloseCountryFile();
+  return first_bad_line;
+}
+
+std::string RefusalReason(std::uint64_t line_number, bool fold) {
+  std::string reason = "Line " + std::to_string(line_number) + " ";
+  reason += RuleText(FirstBadRule.Broken);
+  if (FirstBadRule.Broken == Rule::kLength) {
+    reason += std::to_string(fold ? kMaxFoldLength : kMaxGoodLength) + " characters.";
+  }
+  return reason;
 }

@@ -4,14 +4,33 @@
 #define CTYCONV_COUNTRYFILE_FORMAT_CHECK_H_
 
 #include <cstdint>
+#include <string>
 
+#include "countryfile/layout_rules.h"
 #include "countryfile/reader.h"
 
-// True when `line` breaks one of the layout rules.
-bool IsBadLine(CountryLine line);
+// What the check found at the first bad line, for the refusal to say.
+struct BadLineFinding {
+  layout_rules::Rule Broken = layout_rules::Rule::kNone;
+  // Without --fold, a line of 83 to 255 characters or one that begins
+  // with "#": a line of today's files, which only --fold reads.
+  bool TodaysLayout = false;
+};
+
+// Set by CheckCountryFile for its first bad line; kNone when it has none.
+extern BadLineFinding FirstBadRule;
+
+// True when `line`, whole, breaks one of the layout rules; with `fold`,
+// those of today's layout.
+bool IsBadLine(CountryLine line, bool fold = false);
 
 // Reads the whole country file and gives the number of its first bad
-// line, or 0 when every line passes. Opens and closes the file itself.
-std::uint64_t CheckCountryFile();
+// line, or 0 when every line passes; with `fold`, by the rules of today's
+// layout. Opens and closes the file itself.
+std::uint64_t CheckCountryFile(bool fold = false);
+
+// The reason a refusal gives for its bad line `line_number`, by
+// FirstBadRule.
+std::string RefusalReason(std::uint64_t line_number, bool fold);
 
 #endif  // CTYCONV_COUNTRYFILE_FORMAT_CHECK_H_

@@ -59,6 +59,38 @@ TEST(IsBadLine, LayoutRules) {
   }
 }
 
+// With --fold, the length rule is the reader's own limit for both kinds
+// of line, and a line that begins with "#" is never judged.
+TEST(IsBadLine, TodaysLayoutWithFold) {
+  const std::string comment_header = WithColumn(kGermany, 1, '#');
+  const struct {
+    const char* name;
+    std::string line;
+    bool bad;
+    bool bad_with_fold;
+  } rows[] = {
+      {"82-character prefix line", "    " + std::string(77, 'A') + ",", false, false},
+      {"83-character prefix line", "    " + std::string(78, 'A') + ",", true, false},
+      {"255-character prefix line", "    " + std::string(250, 'A') + ",", true, false},
+      {"256-character prefix line", "    " + std::string(251, 'A') + ",", true, true},
+      {"255-character header", kGermany + std::string(255 - kGermany.size(), ' '), true, false},
+      {"256-character header", kGermany + std::string(256 - kGermany.size(), ' '), true, true},
+      {"long prefix line ending in neither", "    " + std::string(150, 'A'), true, true},
+      {"long header without colons", std::string(150, 'H'), true, true},
+      {"empty line", "", true, true},
+      {"short comment", "# from 2024", true, false},
+      {"lone #", "#", true, false},
+      {"300-character comment", "#" + std::string(299, 'c'), true, false},
+      {"comment that passes as a header", comment_header, false, false},
+      {"# after the first column", " #,", false, false},
+      {"# in column 2 of a header", "G#rmany", true, true},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(IsBadLine(row.line), row.bad) << row.name;
+    EXPECT_EQ(IsBadLine(row.line, true), row.bad_with_fold) << row.name << ", --fold";
+  }
+}
+
 // The continent field is looked up by a hash of its two bytes: of all
 // byte pairs only the six codes may pass.
 TEST(IsBadLine, OnlyTheSixContinentCodes) {
@@ -75,13 +107,14 @@ TEST(IsBadLine, OnlyTheSixContinentCodes) {
 // The first bad line of `bytes` by a plain reading of the string, line
 // by line: the reference for the check, which reads through the blocks
 // and the line-end maps of the kernels.
-std::uint64_t FirstBadLineByReference(const std::string& bytes) {
+std::uint64_t FirstBadLineByReference(const std::string& bytes, bool fold) {
   const std::size_t end = std::min(bytes.find('\x1a'), bytes.size());
   std::uint64_t line_number = 0;
   for (std::size_t at = 0; at < end;) {
     const std::size_t stop = std::min(bytes.find_first_of("\r\n", at), end);
     ++line_number;
-    if (IsBadLine(std::string_view(bytes).substr(at, std::min<std::size_t>(stop - at, 255)))) {
+    const std::size_t kept = fold ? stop - at : std::min<std::size_t>(stop - at, 255);
+    if (IsBadLine(std::string_view(bytes).substr(at, kept), fold)) {
       return line_number;
     }
     at = stop;
@@ -94,11 +127,12 @@ class CheckCountryFileTest : public TempFolderTest {
  protected:
   // The first bad line of `bytes` as CTY.DAT, which must be the one the
   // plain reading finds; it is returned.
-  static std::uint64_t FirstBadLineOf(const std::string& bytes, const std::string& name) {
+  static std::uint64_t FirstBadLineOf(const std::string& bytes, const std::string& name,
+                                      bool fold = false) {
     WriteFile("CTY.DAT", bytes);
     CountryFileName = "CTY.DAT";
-    const std::uint64_t got = CheckCountryFile();
-    EXPECT_EQ(got, FirstBadLineByReference(bytes)) << name;
+    const std::uint64_t got = CheckCountryFile(fold);
+    EXPECT_EQ(got, FirstBadLineByReference(bytes, fold)) << name << (fold ? ", --fold" : "");
     return got;
   }
 };
@@ -261,9 +295,89 @@ TEST_F(CheckCountryFileTest, AsReadingLineByLine) {
                              std::to_string(bytes.size()) + " bytes, fault planted at line " +
                              std::to_string(planted_fault ? planted : 0);
     if (FirstBadLineOf(bytes, name) != 0) ++bad_files;
+    FirstBadLineOf(bytes, name, true);
   }
   // Most plants are faults that the files keep.
   EXPECT_GT(bad_files, 150);
+}
+
+// The first rule the first bad line breaks, in the check's order, and
+// the reason a refusal gives; the hint at --fold goes with a line of
+// today's layout.
+TEST_F(CheckCountryFileTest, FirstBadRuleAndReason) {
+  using layout_rules::Rule;
+  const std::string good = kGermany + "\r\n    DA,DB;\r\n";
+  const std::string prefix_line_of_83 = "    " + std::string(78, 'A') + ",";
+  const std::string prefix_line_of_255 = "    " + std::string(250, 'A') + ",";
+  const std::string prefix_line_of_256 = "    " + std::string(251, 'A') + ",";
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool fold;
+    std::uint64_t line;
+    Rule rule;
+    bool todays_layout;
+    const char* reason;
+  } rows[] = {
+      {"good file", good, false, 0, Rule::kNone, false, nullptr},
+      {"prefix line of 83", good + prefix_line_of_83 + "\r\n", false, 3, Rule::kLength, true,
+       "Line 3 is longer than 82 characters."},
+      {"prefix line of 83, --fold", good + prefix_line_of_83 + "\r\n", true, 0, Rule::kNone, false,
+       nullptr},
+      {"prefix line of 255", good + prefix_line_of_255 + "\r\n", false, 3, Rule::kLength, true,
+       "Line 3 is longer than 82 characters."},
+      {"prefix line of 255, --fold", good + prefix_line_of_255 + "\r\n", true, 0, Rule::kNone,
+       false, nullptr},
+      {"prefix line of 256", good + prefix_line_of_256 + "\r\n", false, 3, Rule::kLength, false,
+       "Line 3 is longer than 82 characters."},
+      {"prefix line of 256, --fold", good + prefix_line_of_256 + "\r\n", true, 3, Rule::kLength,
+       false, "Line 3 is longer than 255 characters."},
+      {"header of 83", kGermany + std::string(11, ' ') + "\r\n", false, 1, Rule::kLength, true,
+       "Line 1 is longer than 82 characters."},
+      {"comment first", "# 2024\r\n" + good, false, 1, Rule::kHeaderColons, true,
+       "Line 1 is a header line without \":\" in columns 29, 34 and 48."},
+      {"comment first, --fold", "# 2024\r\n" + good, true, 0, Rule::kNone, false, nullptr},
+      {"comment of 300", good + "#" + std::string(299, 'c') + "\r\n", false, 3, Rule::kLength, true,
+       "Line 3 is longer than 82 characters."},
+      {"comment of 300, --fold", good + "#" + std::string(299, 'c') + "\r\n", true, 0, Rule::kNone,
+       false, nullptr},
+      {"comments still count, --fold", "#\r\n#\r\n" + good + "\r\n", true, 5, Rule::kNotEmpty,
+       false, "Line 5 is empty."},
+      {"empty line", good + "\r\n", false, 3, Rule::kNotEmpty, false, "Line 3 is empty."},
+      {"empty line, --fold", good + "\r\n", true, 3, Rule::kNotEmpty, false, "Line 3 is empty."},
+      {"prefix line ending in a blank", good + "    DA, \r\n", false, 3, Rule::kPrefixLineEnd,
+       false, "Line 3 is a prefix line that does not end with \",\" or \";\"."},
+      {"long prefix line ending in neither, --fold", good + "    " + std::string(150, 'A') + "\r\n",
+       true, 3, Rule::kPrefixLineEnd, false,
+       "Line 3 is a prefix line that does not end with \",\" or \";\"."},
+      {"header of 40", good + kGermany.substr(0, 40) + "\r\n", false, 3, Rule::kHeaderColons, false,
+       "Line 3 is a header line without \":\" in columns 29, 34 and 48."},
+      {"column 34 not :", WithColumn(kGermany, 34, ' ') + "\r\n", false, 1, Rule::kHeaderColons,
+       false, "Line 1 is a header line without \":\" in columns 29, 34 and 48."},
+      {"long header without colons", good + std::string(150, 'H') + "\r\n", false, 3, Rule::kLength,
+       true, "Line 3 is longer than 82 characters."},
+      {"long header without colons, --fold", good + std::string(150, 'H') + "\r\n", true, 3,
+       Rule::kHeaderColons, false,
+       "Line 3 is a header line without \":\" in columns 29, 34 and 48."},
+      {"continent XX:", good + WithContinent("XX:") + "\r\n", false, 3, Rule::kContinentCode, false,
+       "Line 3 is a header line without a continent code (NA:, SA:, AF:, EU:, OC:, AS:) in "
+       "columns 37 to 39."},
+      {"continent eu:, --fold", good + WithContinent("eu:") + "\r\n", true, 3, Rule::kContinentCode,
+       false,
+       "Line 3 is a header line without a continent code (NA:, SA:, AF:, EU:, OC:, AS:) in "
+       "columns 37 to 39."},
+      {"only the first bad line counts", good + "\r\n" + prefix_line_of_83 + "\r\n", false, 3,
+       Rule::kNotEmpty, false, "Line 3 is empty."},
+  };
+  for (const auto& row : rows) {
+    FirstBadRule = {Rule::kLength, true};
+    EXPECT_EQ(FirstBadLineOf(row.bytes, row.name, row.fold), row.line) << row.name;
+    EXPECT_EQ(FirstBadRule.Broken, row.rule) << row.name;
+    EXPECT_EQ(FirstBadRule.TodaysLayout, row.todays_layout) << row.name;
+    if (row.reason != nullptr) {
+      EXPECT_EQ(RefusalReason(row.line, row.fold), row.reason) << row.name;
+    }
+  }
 }
 
 // Good lines up to `end`, the last one a prefix line whose text ends
@@ -308,6 +422,21 @@ TEST_F(CheckCountryFileTest, FirstBadLineAcrossBlocks) {
     bytes += row.tail;
     EXPECT_EQ(FirstBadLineOf(bytes, row.name), row.bad_after == 0 ? 0 : good + row.bad_after)
         << row.name;
+  }
+}
+
+// With --fold, a line of 256 characters is refused wherever the blocks
+// cut it, and one of 255 passes.
+TEST_F(CheckCountryFileTest, ReadersLimitAcrossBlocksWithFold) {
+  for (const std::size_t before_boundary : {1U, 100U, 254U, 255U, 256U}) {
+    for (const std::size_t length : {255U, 256U}) {
+      std::string bytes = kGermany + "\r\n";
+      const std::uint64_t good = 1 + AppendGoodLinesTo(bytes, kReadBlockSize - before_boundary - 2);
+      bytes += "\r\n    " + std::string(length - 5, 'L') + ",\r\n    DA;\r\n";
+      const std::string name = std::to_string(length) + " characters, " +
+                               std::to_string(before_boundary) + " of them before the boundary";
+      EXPECT_EQ(FirstBadLineOf(bytes, name, true), length == 256 ? good + 1 : 0) << name;
+    }
   }
 }
 

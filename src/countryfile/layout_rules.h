@@ -5,12 +5,20 @@
 #define CTYCONV_COUNTRYFILE_LAYOUT_RULES_H_
 
 #include <cstddef>
+#include <string_view>
 
 #include "countryfile/reader.h"
 
 namespace layout_rules {
 
 constexpr std::size_t kMaxGoodLength = 82;
+// With --fold, the layout of today's files: a line may be as long as the
+// reader keeps, and a longer one is refused rather than cut.
+constexpr std::size_t kMaxFoldLength = kMaxLineLength;
+
+// With --fold, a line that begins with "#" is a comment, which neither
+// pass judges or converts.
+inline bool IsCommentLine(CountryLine line) { return !line.empty() && line.front() == '#'; }
 
 // Column 70 of a header holds "*" for a starred entry, else the first
 // character of its primary prefix field, columns 70 to 74.
@@ -52,20 +60,74 @@ inline bool HasContinentCode(CountryLine line) {
   return false;
 }
 
-// The rules of a header, a line that does not start with a blank, for a
-// line of at most kMaxGoodLength characters. A header needs column 48,
-// so one length test covers all its columns (29, 34 and 48, counted
-// from 1).
-[[gnu::always_inline]] inline bool BreaksHeaderLayout(CountryLine line) {
-  return line.size() < 48 || line[28] != ':' || line[33] != ':' || line[47] != ':' ||
-         !HasContinentCode(line);
+// A header needs column 48, so one length test covers all its columns
+// (29, 34 and 48, counted from 1).
+inline bool HasHeaderColons(CountryLine line) {
+  return line.size() >= 48 && line[28] == ':' && line[33] == ':' && line[47] == ':';
 }
 
-[[gnu::always_inline]] inline bool BreaksLayout(CountryLine line) {
-  if (line.empty() || line.size() > kMaxGoodLength) return true;
-  if (IsPrefixLine(line)) return line.back() != ',' && line.back() != ';';
+inline bool EndsPrefixLine(CountryLine line) { return line.back() == ',' || line.back() == ';'; }
+
+// The rules of a header, a line that does not start with a blank, for a
+// line of at most the longest good length.
+[[gnu::always_inline]] inline bool BreaksHeaderLayout(CountryLine line) {
+  return !HasHeaderColons(line) || !HasContinentCode(line);
+}
+
+[[gnu::always_inline]] inline bool BreaksLayout(CountryLine line,
+                                                std::size_t max_length = kMaxGoodLength) {
+  if (line.empty() || line.size() > max_length) return true;
+  if (IsPrefixLine(line)) return !EndsPrefixLine(line);
   return BreaksHeaderLayout(line);
 }
+
+// The rules in the order BreaksLayout tests them, so that a bad line is
+// reported by the first one it breaks.
+enum class Rule : unsigned char {
+  kNone,
+  kLength,
+  kNotEmpty,
+  kPrefixLineEnd,
+  kHeaderColons,
+  kContinentCode,
+};
+
+// The first rule that `line` breaks; `cut` when the reader kept only part
+// of it.
+inline Rule FirstBrokenRule(CountryLine line, bool cut, std::size_t max_length) {
+  if (cut || line.size() > max_length) return Rule::kLength;
+  if (line.empty()) return Rule::kNotEmpty;
+  if (IsPrefixLine(line)) return EndsPrefixLine(line) ? Rule::kNone : Rule::kPrefixLineEnd;
+  if (!HasHeaderColons(line)) return Rule::kHeaderColons;
+  return HasContinentCode(line) ? Rule::kNone : Rule::kContinentCode;
+}
+
+// What a refusal says of each rule, after "Line N "; the length rule's
+// text goes on with the limit and " characters.".
+inline std::string_view RuleText(Rule rule) {
+  switch (rule) {
+    case Rule::kLength:
+      return "is longer than ";
+    case Rule::kNotEmpty:
+      return "is empty.";
+    case Rule::kPrefixLineEnd:
+      return "is a prefix line that does not end with \",\" or \";\".";
+    case Rule::kHeaderColons:
+      return "is a header line without \":\" in columns 29, 34 and 48.";
+    case Rule::kContinentCode:
+      return "is a header line without a continent code (NA:, SA:, AF:, EU:, OC:, AS:) in "
+             "columns 37 to 39.";
+    case Rule::kNone:
+      break;
+  }
+  return "";
+}
+
+// Shown under the reason when a file refused without --fold has the
+// layout of today's files at its bad line.
+constexpr std::string_view kFoldHint =
+    "ctyconv --fold converts country files with lines of up to 255 characters and comment "
+    "lines that begin with #.";
 
 }  // namespace layout_rules
 

@@ -16,6 +16,7 @@ char* Block = Storage;
 std::uint64_t LineEnds[kReadBlockSize / kWordBits + 1];
 std::size_t Position;
 std::size_t Limit;
+bool LineCut;
 
 }  // namespace country_file
 
@@ -76,12 +77,14 @@ bool Refill() {
 [[gnu::cold, gnu::noinline]] CountryLine ReadLineAcrossBlocks(std::size_t start) {
   std::size_t kept = std::min(Limit - start, kMaxLineLength);
   std::memcpy(Spill, Block + start, kept);
+  LineCut = Limit - start > kMaxLineLength;
   Position = Limit;
   while (Refill()) {
     const std::size_t piece = FindLineEnd(0);
     const std::size_t take = std::min(piece, kMaxLineLength - kept);
     std::memcpy(Spill + kept, Block, take);
     kept += take;
+    LineCut = LineCut || piece > take;
     if (piece < Limit) {
       PassLineEnd(piece);
       break;

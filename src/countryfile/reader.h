@@ -50,6 +50,8 @@ extern char* Block;
 extern std::uint64_t LineEnds[kReadBlockSize / kWordBits + 1];
 extern std::size_t Position;  // next unread byte of Block
 extern std::size_t Limit;     // end of the data in Block
+// The line read last had more than kMaxLineLength characters.
+extern bool LineCut;
 
 // Loads the next block; false when the data has ended.
 bool Refill();
@@ -112,8 +114,13 @@ inline CountryLine ReadCountryLine() {
   const std::size_t end = FindLineEnd(start);
   if (end == Limit) return ReadLineAcrossBlocks(start);
   PassLineEnd(end);
+  LineCut = end - start > kMaxLineLength;
   return {Block + start, std::min(end - start, kMaxLineLength)};
 }
+
+// Whether the line read last lost characters past kMaxLineLength: a line
+// of exactly that many characters reads the same as a longer one.
+inline bool LastLineCut() { return country_file::LineCut; }
 
 // What the current pass has read so far: its bytes up to the data's end
 // and a digest of them that does not depend on how the reads fell. Two

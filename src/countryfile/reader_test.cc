@@ -102,6 +102,55 @@ TEST_F(ReaderTest, BlockBoundaries) {
   }
 }
 
+// A line of 255 characters reads the same as a longer one; only the cut
+// tells them apart, inside a block and where a line runs into the next
+// ones, and the next line starts uncut again.
+TEST_F(ReaderTest, LongerLinesAreMarkedCut) {
+  const std::size_t block = kReadBlockSize;
+  const struct {
+    const char* name;
+    std::size_t lead;    // bytes of short lines before the long one
+    std::size_t length;  // of the long line
+    bool cut;
+  } rows[] = {
+      {"254 in a block", 0, 254, false},
+      {"255 in a block", 0, 255, false},
+      {"256 in a block", 0, 256, true},
+      {"300 in a block", 0, 300, true},
+      {"255 ending right at the boundary", block - 255, 255, false},
+      {"256 ending right at the boundary", block - 256, 256, true},
+      {"255 over the boundary", block - 100, 255, false},
+      {"256 over the boundary", block - 100, 256, true},
+      {"256 with 255 before the boundary", block - 255, 256, true},
+      {"255 with all of it before the boundary, line end after", block - 255, 255, false},
+      {"three blocks long", 10, 2 * block + 5, true},
+  };
+  for (const auto& row : rows) {
+    std::string bytes;
+    while (bytes.size() + 10 < row.lead) bytes += "short\r\n";
+    if (row.lead > 0) bytes += std::string(row.lead - bytes.size() - 2, 's') + "\r\n";
+    ASSERT_EQ(bytes.size(), row.lead) << row.name;
+    bytes += std::string(row.length, 'L') + "\r\nnext\r\n";
+    WriteFile("CTY.DAT", bytes);
+    CountryFileName = "CTY.DAT";
+    OpenCountryFile();
+    bool long_line_cut = false;
+    bool others_cut = false;
+    while (!AtEnd()) {
+      const CountryLine line = ReadCountryLine();
+      if (line.starts_with('L')) {
+        long_line_cut = LastLineCut();
+        EXPECT_EQ(line.size(), std::min(row.length, kMaxLineLength)) << row.name;
+      } else {
+        others_cut = others_cut || LastLineCut();
+      }
+    }
+    CloseCountryFile();
+    EXPECT_EQ(long_line_cut, row.cut) << row.name;
+    EXPECT_FALSE(others_cut) << row.name;
+  }
+}
+
 // Lines come in order through both blocks in turn, wherever the blocks'
 // boundaries fall, and a Ctrl-Z ends them in any block.
 TEST_F(ReaderTest, ManyBlocksInTurn) {

@@ -1,8 +1,7 @@
 #include "platform/platform.h"
 #include "run/run.h"
 
-// Arguments are ignored: the run has no options and fixed file names.
-int main() {
+int main(int argc, char** argv) {
   SetUpProcess();
-  EndProcess(static_cast<unsigned long>(RunConversion()));
+  EndProcess(static_cast<unsigned long>(RunConversion(ParseArguments(argc, argv))));
 }

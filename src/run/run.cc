@@ -1,6 +1,7 @@
 #include "run/run.h"
 
 #include <string>
+#include <string_view>
 
 #include "countryfile/format_check.h"
 #include "countryfile/reader.h"
@@ -10,7 +11,46 @@
 #include "target/target_file.h"
 #include "text/text.h"
 
-int RunConversion() {
+#ifndef CTYCONV_VERSION
+#error "CMake defines CTYCONV_VERSION from the project's version"
+#endif
+
+namespace {
+
+void ShowUsage() {
+  ShowLine("Usage: ctyconv [--fold]");
+  ShowLine("Reads CTY.DAT, CT's country file, in the current folder and writes VEXA.NEW,");
+  ShowLine("VEXAlog's prefix file, beside it; rename that to VEXA.DAT for VEXAlog.");
+  ShowLine("  --fold     for country files published since 2023: lines of up to 255");
+  ShowLine("             characters and comment lines that begin with #; every line");
+  ShowLine("             of VEXA.NEW is kept within 80 characters");
+  ShowLine("  --help     show this text");
+  ShowLine("  --version  show the version");
+  ShowLine("More in man ctyconv.");
+}
+
+}  // namespace
+
+RunOptions ParseArguments(int argc, const char* const* argv) {
+  RunOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--fold") options.Fold = true;
+    if (argument == "--help") options.Help = true;
+    if (argument == "--version") options.Version = true;
+  }
+  return options;
+}
+
+int RunConversion(const RunOptions& options) {
+  if (options.Help) {
+    ShowUsage();
+    return 0;
+  }
+  if (options.Version) {
+    ShowLine("ctyconv " CTYCONV_VERSION);
+    return 0;
+  }
   ClearConsole();
   ShowLine("Conversion of CTY.DAT (by CT QX7R) for LUMAlog");
   PrefixCount = 0;
@@ -25,11 +65,13 @@ int RunConversion() {
     return 0;
   }
 
-  const std::uint64_t FirstBadLine = CheckCountryFile();
+  const std::uint64_t FirstBadLine = CheckCountryFile(options.Fold);
   if (FirstBadLine > 0) {
     ShowLine("Format of CTY.DAT unknown.");
     ShowLine("First error indicated at line nr " + std::to_string(FirstBadLine));
     ShowLine("Programu aborted...");
+    ShowErrorLine(RefusalReason(FirstBadLine, options.Fold));
+    if (!options.Fold && FirstBadRule.TodaysLayout) ShowErrorLine(layout_rules::kFoldHint);
     return 0;
   }
   const ReadDigest checked = CountryFileDigest();
@@ -41,7 +83,7 @@ int RunConversion() {
 
   CreateTargetFile();
   WriteHeaderBlock(date_stamp);
-  ConvertEntries();
+  ConvertEntries(options.Fold);
   if (CountryFileDigest() != checked) {
     // What was converted goes out, and no fixed section or trailer after
     // it: the target is plainly incomplete.

@@ -2,8 +2,23 @@
 #ifndef CTYCONV_RUN_RUN_H_
 #define CTYCONV_RUN_RUN_H_
 
-// Runs the conversion in the current folder and gives the exit status of
-// an orderly end; a failed file operation ends the process instead.
-int RunConversion();
+// What the command line asks for. The page takes no arguments and runs
+// with the defaults.
+struct RunOptions {
+  // Today's country files: lines of up to 255 characters, comment lines,
+  // and target lines folded to 80 characters.
+  bool Fold = false;
+  bool Help = false;
+  bool Version = false;
+};
+
+// "--fold", "--help" and "--version" wherever they stand; every other
+// argument is ignored.
+RunOptions ParseArguments(int argc, const char* const* argv);
+
+// Runs the conversion in the current folder, or shows the usage or the
+// version without touching any file, and gives the exit status of an
+// orderly end; a failed file operation ends the process instead.
+int RunConversion(const RunOptions& options = {});
 
 #endif  // CTYCONV_RUN_RUN_H_

@@ -16,6 +16,18 @@ constexpr std::string_view kOldTarget = "old target\r\n";
 constexpr std::string_view kBanner = "Conversion of CTY.DAT (by CT QX7R) for LUMAlog\n";
 constexpr std::string_view kRejected =
     "Format of CTY.DAT unknown.\nFirst error indicated at line nr ";
+constexpr std::string_view kAborted = "\nProgramu aborted...\n";
+// What a refusal's reason says of each rule, behind "Line N ".
+constexpr std::string_view kReasons[] = {
+    "is empty.",
+    "is a prefix line that does not end with \",\" or \";\".",
+    "is a header line without \":\" in columns 29, 34 and 48.",
+    "is a header line without a continent code (NA:, SA:, AF:, EU:, OC:, AS:) in columns 37 to "
+    "39.",
+};
+constexpr std::string_view kFoldHint =
+    "ctyconv --fold converts country files with lines of up to 255 characters and comment "
+    "lines that begin with #.\n";
 constexpr std::string_view kDateLine = "Date stamp of original CTY.DAT -  07.03.1996\n";
 constexpr std::string_view kReady = "Conversion ready ->  VEXA.NEW  ";
 constexpr std::string_view kTrailer =
@@ -65,13 +77,18 @@ std::vector<std::string_view> SplitLines(std::string_view target) {
   return lines;
 }
 
-// The prefixes of one converted line: the commas behind its points,
-// blank, primary prefix and comma ("1 DL    ," or, before any header
-// line, " ,").
-std::uint64_t PrefixesOnLine(std::string_view line) {
+// The points, blank, primary prefix and comma that begin a converted
+// line ("1 DL    ," or, before any header line, " ,").
+std::size_t LeadOf(std::string_view line) {
   const std::size_t lead = StartsWith(line, "1 ") ? 9 : 2;
   Expect(line.size() >= lead && line[lead - 1] == ',' && (lead == 9 || line[0] == ' '),
          "a converted line starts with points, blank, primary prefix and comma");
+  return lead;
+}
+
+// The prefixes of one converted line: the commas behind its lead.
+std::uint64_t PrefixesOnLine(std::string_view line) {
+  const std::size_t lead = LeadOf(line);
   std::uint64_t prefixes = 0;
   for (char c : line.substr(lead)) {
     const bool prefix_char = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '/';
@@ -81,15 +98,43 @@ std::uint64_t PrefixesOnLine(std::string_view line) {
   return prefixes;
 }
 
-void CheckRejected(std::string_view input, std::string_view console) {
+void CheckRejected(std::string_view input, std::string_view console, bool fold) {
   Expect(MemoryFiles["VEXA.NEW"] == kOldTarget, "a rejected input leaves the target as it was");
   std::uint64_t bad_line = 0;
-  const std::string_view rest = TakeNumber(console.substr(kRejected.size()), &bad_line);
-  Expect(rest == "\nProgramu aborted...\n", "the rejection ends as reported");
+  std::string_view rest = TakeNumber(console.substr(kRejected.size()), &bad_line);
   Expect(bad_line >= 1 && bad_line <= MostLines(input), "the bad line lies within the file");
+  Expect(StartsWith(rest, kAborted), "the rejection's console lines are as they were");
+  rest.remove_prefix(kAborted.size());
+  const std::string line = "Line " + std::to_string(bad_line) + " ";
+  Expect(StartsWith(rest, line), "the reason names the bad line");
+  rest.remove_prefix(line.size());
+  const std::string too_long =
+      std::string("is longer than ") + (fold ? "255" : "82") + " characters.";
+  bool known = StartsWith(rest, too_long);
+  std::size_t reason = too_long.size();
+  for (const std::string_view start : kReasons) {
+    if (!known && StartsWith(rest, start)) {
+      known = true;
+      reason = start.size();
+    }
+  }
+  Expect(known && rest.substr(reason, 1) == "\n", "the reason is one of the rules");
+  rest.remove_prefix(reason + 1);
+  Expect(rest.empty() || (!fold && rest == kFoldHint),
+         "only a hint at --fold may follow the reason, and never with it");
 }
 
-void CheckConverted(std::string_view console) {
+// With --fold, a line longer than 80 characters holds one prefix alone,
+// ending at its comma or at the line's end.
+void CheckFolded(std::string_view line) {
+  if (line.size() <= 80) return;
+  const std::string_view text = line.substr(LeadOf(line));
+  const std::size_t comma = text.find(',');
+  Expect(comma == std::string_view::npos || comma + 1 == text.size(),
+         "a folded line is longer than 80 characters only for a single prefix");
+}
+
+void CheckConverted(std::string_view console, bool fold) {
   Expect(StartsWith(console, kDateLine), "the date stamp comes first");
   std::uint64_t shown = 0;
   console.remove_prefix(kDateLine.size());
@@ -119,37 +164,78 @@ void CheckConverted(std::string_view console) {
   Expect(lines[fixed] == kFixedSectionStart, "the fixed section follows the entries");
   std::uint64_t written = 0;
   for (std::size_t i = kHeaderBlockLines; i < fixed; ++i) {
-    if (!StartsWith(lines[i], "#")) written += PrefixesOnLine(lines[i]);
+    if (StartsWith(lines[i], "#")) continue;
+    written += PrefixesOnLine(lines[i]);
+    if (fold) CheckFolded(lines[i]);
   }
   Expect(written == shown, "the summary counts the prefixes written");
 }
 
-}  // namespace
+// The target with the lines of each run of prefix lines under one lead
+// joined: folding only splits them, so the plain and the folded target
+// give the same.
+std::string Unfolded(std::string_view target) {
+  std::string joined;
+  std::string_view lead_before;
+  for (const std::string_view line : SplitLines(target)) {
+    const bool prefix_line = StartsWith(line, "1 ") || StartsWith(line, " ,");
+    const std::string_view lead = prefix_line ? line.substr(0, LeadOf(line)) : line;
+    if (prefix_line && lead == lead_before) {
+      joined += line.substr(lead.size());
+      continue;
+    }
+    joined += '\n';
+    joined += line;
+    lead_before = prefix_line ? lead : std::string_view();
+  }
+  return joined;
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string input(reinterpret_cast<const char*>(data), size);
+struct RunResult {
+  std::string Console;
+  std::string Target;
+};
+
+RunResult CheckRun(const std::string& input, bool fold, std::size_t cut) {
+  const RunOptions options{.Fold = fold};
   // Reads cut at any size: the result must not depend on them.
-  std::size_t cut = 1;
-  for (std::size_t i = 0; i < size; ++i) cut += data[i];
   MemoryReadLimit = 1 + cut % 61;
   MemoryFiles = {{"CTY.DAT", input}, {"VEXA.NEW", std::string(kOldTarget)}};
-  Expect(RunInMemory() == 0, "a run without file faults ends with status 0");
+  Expect(RunInMemory(options) == 0, "a run without file faults ends with status 0");
   const std::string cut_console = MemoryConsole;
   const std::string cut_target = MemoryFiles["VEXA.NEW"];
 
   MemoryReadLimit = 0;
   MemoryFiles = {{"CTY.DAT", input}, {"VEXA.NEW", std::string(kOldTarget)}};
-  Expect(RunInMemory() == 0, "a run without file faults ends with status 0");
+  Expect(RunInMemory(options) == 0, "a run without file faults ends with status 0");
   Expect(MemoryConsole == cut_console && MemoryFiles["VEXA.NEW"] == cut_target,
          "reads cut short give the same result");
   std::string_view console = MemoryConsole;
   Expect(StartsWith(console, kBanner), "the banner comes first");
   console.remove_prefix(kBanner.size());
   if (StartsWith(console, kRejected)) {
-    CheckRejected(input, console);
+    CheckRejected(input, console, fold);
   } else {
-    CheckConverted(console);
+    CheckConverted(console, fold);
   }
   Expect(MemoryFiles["CTY.DAT"] == input, "the country file is never changed");
+  return {MemoryConsole, MemoryFiles["VEXA.NEW"]};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  std::size_t cut = 1;
+  for (std::size_t i = 0; i < size; ++i) cut += data[i];
+  const RunResult plain = CheckRun(input, false, cut);
+  const RunResult folded = CheckRun(input, true, cut);
+  // Without "#", --fold accepts all that the plain run accepts and only
+  // folds its lines.
+  if (input.find('#') == std::string::npos && plain.Target != kOldTarget) {
+    Expect(folded.Console == plain.Console, "--fold shows what the plain run shows");
+    Expect(Unfolded(folded.Target) == Unfolded(plain.Target),
+           "--fold keeps every prefix, in order, and changes nothing else");
+  }
   return 0;
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "countryfile/reader.h"
 #include "test/memory_platform.h"
@@ -104,6 +106,95 @@ TEST(RunConversion, InputReplacedAfterTheCheck) {
         << MemoryConsole;
     EXPECT_EQ(target.find(trailer), std::string::npos) << row.name;
     EXPECT_EQ(target.find("1 JA0   ,"), std::string::npos) << row.name;
+  }
+}
+
+TEST(ParseArguments, OptionsWhereverTheyStand) {
+  const struct {
+    const char* name;
+    std::vector<const char*> arguments;
+    bool fold;
+    bool help;
+    bool version;
+  } rows[] = {
+      {"none", {}, false, false, false},
+      {"--fold", {"--fold"}, true, false, false},
+      {"--fold behind others", {"CTY.DAT", "-o", "--fold"}, true, false, false},
+      {"--help among others", {"x", "--help", "y"}, false, true, false},
+      {"--version", {"--version"}, false, false, true},
+      {"all three", {"--version", "--fold", "--help"}, true, true, true},
+      {"near misses are ignored",
+       {"-fold", "--Fold", "--fold=yes", "-h", "--vers", "fold"},
+       false,
+       false,
+       false},
+  };
+  for (const auto& row : rows) {
+    std::vector<const char*> argv = {"ctyconv"};
+    argv.insert(argv.end(), row.arguments.begin(), row.arguments.end());
+    const RunOptions options = ParseArguments(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(options.Fold, row.fold) << row.name;
+    EXPECT_EQ(options.Help, row.help) << row.name;
+    EXPECT_EQ(options.Version, row.version) << row.name;
+  }
+}
+
+// The usage and the version are all a run shows then: no banner, and
+// the files stay as they were, even a country file that --fold would
+// convert.
+TEST(RunConversion, HelpAndVersionTouchNoFile) {
+  const std::string todays = kHeader + "    " + std::string(90, 'A') + ",\r\n";
+  const struct {
+    const char* name;
+    RunOptions options;
+    const char* first_line;
+    std::size_t lines;
+  } rows[] = {
+      {"--help", {.Help = true}, "Usage: ctyconv [--fold]\n", 9},
+      {"--help --fold", {.Fold = true, .Help = true}, "Usage: ctyconv [--fold]\n", 9},
+      {"--help --version", {.Help = true, .Version = true}, "Usage: ctyconv [--fold]\n", 9},
+      {"--version --fold", {.Fold = true, .Version = true}, "ctyconv 1.", 1},
+  };
+  for (const auto& row : rows) {
+    MemoryFiles = {{"CTY.DAT", todays}, {"VEXA.NEW", "old target\r\n"}};
+    EXPECT_EQ(RunInMemory(row.options), 0U) << row.name;
+    EXPECT_TRUE(MemoryConsole.starts_with(row.first_line)) << row.name << "\n" << MemoryConsole;
+    EXPECT_EQ(std::count(MemoryConsole.begin(), MemoryConsole.end(), '\n'), row.lines) << row.name;
+    EXPECT_EQ(MemoryFiles.size(), 2U) << row.name;
+    EXPECT_EQ(MemoryFiles["CTY.DAT"], todays) << row.name;
+    EXPECT_EQ(MemoryFiles["VEXA.NEW"], "old target\r\n") << row.name;
+  }
+}
+
+// The reason comes after the three console lines of a refusal, and the
+// hint at --fold only where --fold would read the line.
+TEST(RunConversion, RefusalGivesItsReasonLast) {
+  const std::string refused =
+      "Conversion of CTY.DAT (by CT QX7R) for LUMAlog\nFormat of CTY.DAT unknown.\n"
+      "First error indicated at line nr 2\nProgramu aborted...\n";
+  const std::string hint =
+      "ctyconv --fold converts country files with lines of up to 255 characters and comment "
+      "lines that begin with #.\n";
+  const struct {
+    const char* name;
+    std::string input;
+    bool fold;
+    std::string reasons;
+  } rows[] = {
+      {"a line of 90", kHeader + "    " + std::string(85, 'A') + ",\r\n", false,
+       "Line 2 is longer than 82 characters.\n" + hint},
+      {"a comment", kHeader + "# a comment\r\n", false,
+       "Line 2 is a header line without \":\" in columns 29, 34 and 48.\n" + hint},
+      {"an empty line", kHeader + "\r\n", false, "Line 2 is empty.\n"},
+      {"an empty line, --fold", kHeader + "\r\n", true, "Line 2 is empty.\n"},
+      {"a line of 300, --fold", kHeader + "    " + std::string(295, 'A') + ",\r\n", true,
+       "Line 2 is longer than 255 characters.\n"},
+  };
+  for (const auto& row : rows) {
+    MemoryFiles = {{"CTY.DAT", row.input}};
+    EXPECT_EQ(RunInMemory({.Fold = row.fold}), 0U) << row.name;
+    EXPECT_EQ(MemoryConsole, refused + row.reasons) << row.name;
+    EXPECT_FALSE(MemoryFiles.contains("VEXA.NEW")) << row.name;
   }
 }
 

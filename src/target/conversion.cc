@@ -54,6 +54,77 @@ void WritePrefixLine(const KernelLevel& kernels, CountryLine line) {
   Commit(out);
 }
 
+void WriteTargetLine(std::string_view text) {
+  char* out = Reserve(kMaxLineOutput);
+  std::memcpy(out, Entry.LineStart, Entry.LineStartSize);
+  out += Entry.LineStartSize;
+  std::memcpy(out, text.data(), text.size());
+  out += text.size();
+  *out++ = '\r';
+  *out++ = '\n';
+  Commit(out);
+}
+
+// The converted prefixes of a line that is too long, as lines that each
+// begin with the entry's line start. A line ends behind the last "," that
+// still fits; a prefix too long for any line goes whole into one, up to
+// its ",", since no prefix is ever split.
+void WriteFoldedText(std::string_view text) {
+  const std::size_t room = kMaxTargetLineLength - Entry.LineStartSize;
+  while (text.size() > room) {
+    std::size_t comma = text.find_last_of(',', room - 1);
+    if (comma == std::string_view::npos) comma = text.find(',');
+    if (comma == std::string_view::npos) break;
+    WriteTargetLine(text.substr(0, comma + 1));
+    text.remove_prefix(comma + 1);
+  }
+  if (!text.empty()) WriteTargetLine(text);
+}
+
+void WriteFoldedPrefixLine(const KernelLevel& kernels, CountryLine line) {
+  char* const start = Reserve(kMaxLineOutput);
+  std::memcpy(start, Entry.LineStart, Entry.LineStartSize);
+  char* const text = start + Entry.LineStartSize;
+  char* out = kernels.ConvertPrefixChars(line, PrefixCount, text);
+  if (static_cast<std::size_t>(out - start) <= kMaxTargetLineLength) {
+    *out++ = '\r';
+    *out++ = '\n';
+    Commit(out);
+    return;
+  }
+  // Out of the buffer first: the lines written from it may flush it.
+  char converted[kMaxLineLength];
+  const std::size_t size = static_cast<std::size_t>(out - text);
+  std::memcpy(converted, text, size);
+  WriteFoldedText({converted, size});
+}
+
+// Both layouts in one loop, each compiled on its own, so that the old one
+// runs as it always has.
+template <bool kFold>
+void ConvertLines() {
+  using namespace layout_rules;
+  const KernelLevel& kernels = Kernels();
+  while (!AtEnd()) {
+    const CountryLine line = ReadCountryLine();
+    if constexpr (kFold) {
+      if (IsCommentLine(line)) continue;
+    }
+    const bool header = IsHeaderLine(line);
+    if (IsStarred(line)) {
+      if (header) Entry.Dropped = true;
+    } else if (header) {
+      TakeHeaderLine(line);
+    } else if (!Entry.Dropped && !Entry.Fixed) {
+      if constexpr (kFold) {
+        WriteFoldedPrefixLine(kernels, line);
+      } else {
+        WritePrefixLine(kernels, line);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 PrefixText NormalizePrefix(std::string_view field) {
@@ -79,18 +150,10 @@ bool IsFixedCountry(std::string_view prefix) {
          std::end(kFixedCountries);
 }
 
-void ConvertEntries() {
-  using namespace layout_rules;
-  const KernelLevel& kernels = Kernels();
-  while (!AtEnd()) {
-    const CountryLine line = ReadCountryLine();
-    const bool header = IsHeaderLine(line);
-    if (IsStarred(line)) {
-      if (header) Entry.Dropped = true;
-    } else if (header) {
-      TakeHeaderLine(line);
-    } else if (!Entry.Dropped && !Entry.Fixed) {
-      WritePrefixLine(kernels, line);
-    }
+void ConvertEntries(bool fold) {
+  if (fold) {
+    ConvertLines<true>();
+  } else {
+    ConvertLines<false>();
   }
 }

@@ -41,8 +41,14 @@ PrefixText NormalizePrefix(std::string_view field);
 // compared without blanks.
 bool IsFixedCountry(std::string_view prefix);
 
+// With --fold, the longest target line, as VEXA.DAT's own header states;
+// CR LF not counted.
+constexpr std::size_t kMaxTargetLineLength = 80;
+
 // Converts the open country file, standing before its first line, to its
-// end, from Entry, which it leaves as the last line left it.
-void ConvertEntries();
+// end, from Entry, which it leaves as the last line left it. With `fold`,
+// comment lines are passed over and every prefix line longer than
+// kMaxTargetLineLength is folded into lines that fit.
+void ConvertEntries(bool fold = false);
 
 #endif  // CTYCONV_TARGET_CONVERSION_H_

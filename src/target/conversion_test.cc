@@ -59,10 +59,10 @@ TEST(IsFixedCountry, NineExactPrefixes) {
 class ConvertEntriesTest : public TempFolderTest {
  protected:
   // The converted lines of `input`, with CR LF shown as "\n".
-  static std::string Convert(const std::string& input, std::uint64_t* count) {
+  static std::string Convert(const std::string& input, std::uint64_t* count, bool fold = false) {
     WriteFile("CTY.DAT", input);
     CountryFileName = "CTY.DAT";
-    ConvertCountryFileAlone();
+    ConvertCountryFileAlone(fold);
     *count = PrefixCount;
     std::string written = ReadFile("VEXA.NEW");
     std::string shown;
@@ -156,6 +156,101 @@ TEST_F(ConvertEntriesTest, LongPrefixLineGrowsPastEightyColumns) {
   const std::string written = Convert(Header("Malta:", "9H:") + line + "\r\n", &count);
   const std::string converted = written.substr(written.find('\n') + 1);
   EXPECT_EQ(converted.size(), 82U);  // 81 characters and the line end
+}
+
+// `times` copies of `text`.
+std::string Repeated(const std::string& text, std::size_t times) {
+  std::string repeated;
+  for (std::size_t i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+// With --fold, no target line is longer than 80 characters unless one
+// prefix alone is; the parts begin with the entry's line start, and
+// nothing is lost or counted twice.
+TEST_F(ConvertEntriesTest, FoldedLines) {
+  const std::string malta = Header("Malta:", "9H:");
+  const std::string lead = "1 9H    ,";
+  const std::string nine = "ABCDEFGHI,";        // a prefix and its comma, 10 characters
+  const std::string sixty = Repeated(nine, 6);  // columns 10 to 69
+  const std::string long_prefix(75, 'A');
+  const struct {
+    const char* name;
+    std::string input;
+    bool fold;
+    std::string written;
+    std::uint64_t count;
+  } rows[] = {
+      {"exactly 80 characters stay one line", malta + "    " + sixty + "ABCDEFGHIJ,\r\n", true,
+       "#Malta:\n" + lead + sixty + "ABCDEFGHIJ,\n", 7},
+      {"81 characters fold behind the comma before", malta + "    " + sixty + "ABCDEFGHIJK,\r\n",
+       true, "#Malta:\n" + lead + sixty + "\n" + lead + "ABCDEFGHIJK,\n", 7},
+      {"a comma in column 80 is the last that fits", malta + "    " + sixty + "ABCDEFGHIJ,KL,\r\n",
+       true, "#Malta:\n" + lead + sixty + "ABCDEFGHIJ,\n" + lead + "KL,\n", 8},
+      {"without --fold nothing folds", malta + "    " + sixty + "ABCDEFGHIJ,KL,\r\n", false,
+       "#Malta:\n" + lead + sixty + "ABCDEFGHIJ,KL,\n", 8},
+      {"three lines", malta + "    " + Repeated(nine, 20) + "\r\n", true,
+       "#Malta:\n" + lead + Repeated(nine, 7) + "\n" + lead + Repeated(nine, 7) + "\n" + lead +
+           Repeated(nine, 6) + "\n",
+       20},
+      {"a prefix longer than 70 first", malta + "    " + long_prefix + ",BC,\r\n", true,
+       "#Malta:\n" + lead + long_prefix + ",\n" + lead + "BC,\n", 2},
+      {"a prefix longer than 70 between others", malta + "    CD," + long_prefix + ",EF,\r\n", true,
+       "#Malta:\n" + lead + "CD,\n" + lead + long_prefix + ",\n" + lead + "EF,\n", 3},
+      {"a prefix longer than 70 that ends the line without comma",
+       malta + "    BC," + std::string(80, 'A') + "(1,\r\n", true,
+       "#Malta:\n" + lead + "BC,\n" + lead + std::string(80, 'A') + "\n", 1},
+      {"a ; written as , folds like one", malta + "    " + sixty + "ABCDEFGHIJ;KL;\r\n", true,
+       "#Malta:\n" + lead + sixty + "ABCDEFGHIJ,\n" + lead + "KL,\n", 8},
+      {"overrides are not written, so a long line may fit",
+       malta + "    " + Repeated("DA(14)[28],", 8) + "\r\n", true,
+       "#Malta:\n" + lead + Repeated("DA,", 8) + "\n", 8},
+      {"a line with overrides folds by what is written",
+       malta + "    " + Repeated("DA(14)[28],DB,", 14) + "\r\n", true,
+       "#Malta:\n" + lead + Repeated("DA,DB,", 11) + "DA,\n" + lead + "DB," +
+           Repeated("DA,DB,", 2) + "\n",
+       28},
+      {"before any header the line start is \" ,\"", "    " + Repeated(nine, 8) + "\r\n", true,
+       " ," + Repeated(nine, 7) + "\n ," + nine + "\n", 8},
+      {"a long line of a starred entry leaves no trace",
+       Header("Sicily:", "*IT9:") + "    " + Repeated(nine, 20) + "\r\n" + malta + "    9H;\r\n",
+       true, "#Malta:\n" + lead + "9H,\n", 1},
+      {"a long line of a fixed entry is not written",
+       Header("Japan:", "JA:") + "    " + Repeated(nine, 20) + "\r\n", true, "#Japan:\n", 0},
+      {"comment lines are passed over",
+       malta + "# today's files begin so\r\n    9H,\r\n#" + std::string(200, 'c') +
+           "\r\n    9H1;\r\n",
+       true, "#Malta:\n" + lead + "9H,\n" + lead + "9H1,\n", 2},
+      {"a comment that passes as a header starts no entry",
+       malta + "#" + Header("Crete:", "SV9:").substr(1) + "    9H;\r\n", true,
+       "#Malta:\n" + lead + "9H,\n", 1},
+      {"without --fold that comment is a header",
+       malta + "#" + Header("Crete:", "SV9:").substr(1) + "    9H;\r\n", false,
+       "#Malta:\n##rete:\n1 SV9   ,9H,\n", 1},
+  };
+  for (const auto& row : rows) {
+    std::uint64_t count = 0;
+    EXPECT_EQ(Convert(row.input, &count, row.fold), row.written) << row.name;
+    EXPECT_EQ(count, row.count) << row.name;
+  }
+}
+
+// Long lines folded where the target's buffer fills: every part lands
+// once, in order.
+TEST_F(ConvertEntriesTest, FoldedLinesAcrossBuffers) {
+  const std::string line = "    " + Repeated("ABCDEFGHI,", 25) + "\r\n";
+  std::string input = Header("Malta:", "9H:");
+  std::string written = "#Malta:\n";
+  const std::string lead = "1 9H    ,";
+  const std::string part = lead + Repeated("ABCDEFGHI,", 7) + "\n";
+  const std::string last = lead + Repeated("ABCDEFGHI,", 4) + "\n";
+  for (int i = 0; i < 5000; ++i) {
+    input += line;
+    written.append(part).append(part).append(part).append(last);
+  }
+  std::uint64_t count = 0;
+  EXPECT_TRUE(Convert(input, &count, true) == written);
+  EXPECT_EQ(count, 5000U * 25);
 }
 
 }  // namespace

@@ -8,12 +8,12 @@
 #include "target/conversion.h"
 #include "target/target_file.h"
 
-inline void ConvertCountryFileAlone() {
+inline void ConvertCountryFileAlone(bool fold = false) {
   Entry = EntryState{};
   PrefixCount = 0;
   OpenCountryFile();
   CreateTargetFile();
-  ConvertEntries();
+  ConvertEntries(fold);
   CloseTargetFile();
   CloseCountryFile();
 }

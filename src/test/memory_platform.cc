@@ -36,12 +36,12 @@ FileHandle Open(const char* name) {
 
 }  // namespace
 
-unsigned long RunInMemory() {
+unsigned long RunInMemory(const RunOptions& options) {
   MemoryConsole.clear();
   OpenFiles.clear();
   InputOpenings = 0;
   try {
-    return static_cast<unsigned long>(RunConversion());
+    return static_cast<unsigned long>(RunConversion(options));
   } catch (const ProcessEnd& end) {
     return end.Status;
   }

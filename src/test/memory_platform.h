@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "run/run.h"
+
 // The current folder: file names and their bytes.
 extern std::map<std::string, std::string> MemoryFiles;
 
@@ -26,6 +28,6 @@ extern std::optional<std::string> MemoryInputAfterCheck;
 // Runs one conversion over MemoryFiles, from a cleared console, and gives
 // its exit status, also when a failure ends it. Every file is dated
 // 7 March 1996.
-unsigned long RunInMemory();
+unsigned long RunInMemory(const RunOptions& options = {});
 
 #endif  // CTYCONV_TEST_MEMORY_PLATFORM_H_
