@@ -19,20 +19,38 @@ namespace {
                   !fold && ((!cut && line.size() > kMaxGoodLength) || IsCommentLine(line))};
 }
 
+template <bool kFold>
+[[gnu::always_inline]] inline bool Passes(CountryLine line, bool cut) {
+  if constexpr (kFold) {
+    return IsCommentLine(line) || (!cut && !BreaksLayout(line, kMaxFoldLength));
+  } else {
+    return !BreaksLayout(line);
+  }
+}
+
 // One loop per layout, so that the old one runs as it always has. Without
 // --fold, cutting a line to its first 255 characters cannot change the
-// verdict: either way it is too long.
+// verdict: either way it is too long. The lines inside a block are walked
+// with the position in a register; the one that runs into the next block
+// comes from ReadCountryLine.
 template <bool kFold>
 std::uint64_t FindFirstBadLine() {
   std::uint64_t line_number = 0;
+  CountryLine line;
   while (!AtEnd()) {
-    ++line_number;
-    const CountryLine line = ReadCountryLine();
-    if constexpr (kFold) {
-      if (IsCommentLine(line) || (!LastLineCut() && !BreaksLayout(line, kMaxFoldLength))) continue;
-    } else {
-      if (!BreaksLayout(line)) continue;
+    BlockLines lines = LinesInBlock();
+    while (NextLineInBlock(lines, line)) {
+      ++line_number;
+      if (Passes<kFold>(line, lines.Cut)) continue;
+      LeaveBlockLines(lines);
+      NoteBadLine(line, kFold);
+      return line_number;
     }
+    LeaveBlockLines(lines);
+    if (AtEnd()) break;
+    ++line_number;
+    line = ReadCountryLine();
+    if (Passes<kFold>(line, LastLineCut())) continue;
     NoteBadLine(line, kFold);
     return line_number;
   }

@@ -1,6 +1,7 @@
 #include "target/conversion.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "countryfile/layout_rules.h"
@@ -18,17 +19,38 @@ static_assert(kKernelOverread <= kLineSlack, "the kernels load past a line's end
 constexpr std::string_view kFixedCountries[] = {"JA", "VE", "PY", "LU", "VK",
                                                 "CE", "ZL", "ZS", "K"};
 
+// Each as its characters packed into one number, the first highest, and
+// their count above them, so that "K" and a NUL before it differ.
+constexpr auto kPackedFixedCountries = [] {
+  std::array<std::uint32_t, std::size(kFixedCountries)> packed{};
+  for (std::size_t i = 0; i < packed.size(); ++i) {
+    for (const char c : kFixedCountries[i]) {
+      packed[i] = packed[i] << 8 | static_cast<unsigned char>(c);
+    }
+    packed[i] |= static_cast<std::uint32_t>(kFixedCountries[i].size()) << 16;
+  }
+  return packed;
+}();
+
 // The longest line the conversion writes: a prefix line's start and all
 // 255 characters kept, its line end, and the kernels' scratch behind it.
 constexpr std::size_t kMaxLineOutput =
     sizeof Entry.LineStart + kMaxLineLength + 2 + kKernelOverread;
+
+// A name fits one fixed-size move, which reads into the slack behind the
+// line, unless it is longer.
+constexpr std::size_t kUsualName = kLineSlack;
 static_assert(kMaxLineOutput <= kMaxPiece);
 
 void TakeHeaderLine(CountryLine header) {
   char* out = Reserve(kMaxLineOutput);
   *out++ = '#';
   const std::size_t name = layout_rules::NameLength(header);
-  std::memcpy(out, header.data(), name);
+  if (name <= kUsualName) {
+    std::memcpy(out, header.data(), kUsualName);
+  } else {
+    std::memcpy(out, header.data(), name);
+  }
   out += name;
   *out++ = '\r';
   *out++ = '\n';
@@ -39,14 +61,14 @@ void TakeHeaderLine(CountryLine header) {
   Entry.LineStart[1] = ' ';
   std::memcpy(Entry.LineStart + 2, prefix.Chars, kPrefixLength);
   Entry.LineStart[2 + kPrefixLength] = ',';
-  Entry.LineStartSize = sizeof Entry.LineStart;
+  Entry.LineStartSize = 3 + kPrefixLength;
   Entry.Dropped = false;
   Entry.Fixed = IsFixedCountry(prefix.View());
 }
 
 void WritePrefixLine(const KernelLevel& kernels, CountryLine line) {
   char* out = Reserve(kMaxLineOutput);
-  std::memcpy(out, Entry.LineStart, Entry.LineStartSize);
+  std::memcpy(out, Entry.LineStart, sizeof Entry.LineStart);
   out += Entry.LineStartSize;
   out = kernels.ConvertPrefixChars(line, PrefixCount, out);
   *out++ = '\r';
@@ -83,7 +105,7 @@ void WriteFoldedText(std::string_view text) {
 
 void WriteFoldedPrefixLine(const KernelLevel& kernels, CountryLine line) {
   char* const start = Reserve(kMaxLineOutput);
-  std::memcpy(start, Entry.LineStart, Entry.LineStartSize);
+  std::memcpy(start, Entry.LineStart, sizeof Entry.LineStart);
   char* const text = start + Entry.LineStartSize;
   char* out = kernels.ConvertPrefixChars(line, PrefixCount, text);
   if (static_cast<std::size_t>(out - start) <= kMaxTargetLineLength) {
@@ -99,29 +121,39 @@ void WriteFoldedPrefixLine(const KernelLevel& kernels, CountryLine line) {
   WriteFoldedText({converted, size});
 }
 
+template <bool kFold>
+[[gnu::always_inline]] inline void TakeLine(const KernelLevel& kernels, CountryLine line) {
+  using namespace layout_rules;
+  if constexpr (kFold) {
+    if (IsCommentLine(line)) return;
+  }
+  const bool header = IsHeaderLine(line);
+  if (IsStarred(line)) {
+    if (header) Entry.Dropped = true;
+  } else if (header) {
+    TakeHeaderLine(line);
+  } else if (!Entry.Dropped && !Entry.Fixed) {
+    if constexpr (kFold) {
+      WriteFoldedPrefixLine(kernels, line);
+    } else {
+      WritePrefixLine(kernels, line);
+    }
+  }
+}
+
 // Both layouts in one loop, each compiled on its own, so that the old one
-// runs as it always has.
+// runs as it always has. The lines inside a block are walked with the
+// position in a register; the one that runs into the next block comes
+// from ReadCountryLine.
 template <bool kFold>
 void ConvertLines() {
-  using namespace layout_rules;
   const KernelLevel& kernels = Kernels();
+  CountryLine line;
   while (!AtEnd()) {
-    const CountryLine line = ReadCountryLine();
-    if constexpr (kFold) {
-      if (IsCommentLine(line)) continue;
-    }
-    const bool header = IsHeaderLine(line);
-    if (IsStarred(line)) {
-      if (header) Entry.Dropped = true;
-    } else if (header) {
-      TakeHeaderLine(line);
-    } else if (!Entry.Dropped && !Entry.Fixed) {
-      if constexpr (kFold) {
-        WriteFoldedPrefixLine(kernels, line);
-      } else {
-        WritePrefixLine(kernels, line);
-      }
-    }
+    BlockLines lines = LinesInBlock();
+    while (NextLineInBlock(lines, line)) TakeLine<kFold>(kernels, line);
+    LeaveBlockLines(lines);
+    if (!AtEnd()) TakeLine<kFold>(kernels, ReadCountryLine());
   }
 }
 
@@ -130,24 +162,31 @@ void ConvertLines() {
 PrefixText NormalizePrefix(std::string_view field) {
   PrefixText prefix;
   std::memset(prefix.Chars, ' ', kPrefixLength);
+  // Every character is stored and a dropped one is overwritten by the
+  // next: no branch that goes either way. The field's five never fill
+  // all six.
   std::size_t kept = 0;
   for (const char c : field.substr(0, kPrefixLength - 1)) {
-    if (c != ' ' && c != ':') prefix.Chars[kept++] = c;
+    const bool keep = c != ' ' && c != ':';
+    prefix.Chars[kept] = keep ? c : ' ';
+    kept += keep;
   }
   return prefix;
 }
 
 bool IsFixedCountry(std::string_view prefix) {
-  char chars[kPrefixLength];
+  // None of the nine has more than two characters, so the characters
+  // other than blanks are packed into one number and compared at once.
+  std::uint32_t packed = 0;
   std::size_t kept = 0;
   for (const char c : prefix) {
     if (c == ' ') continue;
-    if (kept == kPrefixLength) return false;
-    chars[kept++] = c;
+    if (++kept > 2) return false;
+    packed = packed << 8 | static_cast<unsigned char>(c);
   }
-  const std::string_view bare(chars, kept);
-  return std::find(std::begin(kFixedCountries), std::end(kFixedCountries), bare) !=
-         std::end(kFixedCountries);
+  packed |= static_cast<std::uint32_t>(kept) << 16;
+  return std::find(std::begin(kPackedFixedCountries), std::end(kPackedFixedCountries), packed) !=
+         std::end(kPackedFixedCountries);
 }
 
 void ConvertEntries(bool fold) {

@@ -20,7 +20,8 @@ struct EntryState {
   // What each converted line of the entry begins with: the points "1", a
   // blank, the primary prefix padded to 6 characters and ",", or only
   // " ," before the first header line, when points and prefix are empty.
-  char LineStart[3 + kPrefixLength] = {' ', ','};
+  // Room for 16 bytes, so that every line copies it by one fixed-size move.
+  char LineStart[16] = {' ', ','};
   std::size_t LineStartSize = 2;
   // From a starred header line to the next header line.
   bool Dropped = false;
