@@ -11,7 +11,8 @@
 #
 # A case folder holds:
 #   in/       files copied into an empty working folder before the run
-#   setup     optional bash lines run in the working folder after the copy
+#   setup     optional bash lines run in the working folder after the copy;
+#             what they leave running is stopped once the run has ended
 #   args      optional arguments for the run, one line
 #   console   expected standard output
 #   errors    expected standard error (empty when absent)
@@ -67,7 +68,13 @@ for case in "$cases"/*/; do
   out="$scratch/$name/out"
   mkdir -p "$work" "$out"
   [[ -d "$case/in" ]] && cp -a "$case/in/." "$work/"
-  [[ -f "$case/setup" ]] && (cd "$work" && bash "$case/setup")
+  # Setup gets a process group of its own, for the stop after the run.
+  setup_group=
+  if [[ -f "$case/setup" ]]; then
+    (cd "$work" && exec setsid bash "$case/setup") &
+    setup_group=$!
+    wait "$setup_group"
+  fi
   date='1996-03-07 12:00'
   [[ -f "$case/date" ]] && date=$(cat "$case/date")
   find "$work" -maxdepth 1 -type f -iname cty.dat -exec env TZ=UTC touch -d "$date" {} +
@@ -96,6 +103,7 @@ for case in "$cases"/*/; do
     TZ=UTC timeout "$limit" "$@" "${args[@]}"
   )
   echo $? > "$out/status"
+  [[ -n $setup_group ]] && kill -- -"$setup_group" 2> /dev/null
 
   ok=1
   expected_text "$case" console "$out/expected_console"
