@@ -26,11 +26,12 @@
 #             a pipe whose reader is gone)
 #   posix-only  present when the case cannot apply to the Windows build
 #   date      optional date for the country files (touch -d), in UTC
+#   tz        optional TZ of the run, one line, UTC when absent
 #   timeout   optional time limit of the run in seconds, 20 when absent
 #   VEXA.NEW  expected target; when absent the target must be as it was
 # Every country file is dated 7 March 1996, noon UTC, unless the case has
-# a date, and runs use TZ=UTC. A run that has not ended in its time limit
-# is stopped and fails.
+# a date, and runs use TZ=UTC unless the case has a tz. A run that has not
+# ended in its time limit is stopped and fails.
 set -u
 windows=0
 [[ ${1:-} == --windows ]] && { windows=1; shift; }
@@ -100,7 +101,9 @@ for case in "$cases"/*/; do
     done
     limit=20
     [[ -f "$case/timeout" ]] && limit=$(cat "$case/timeout")
-    TZ=UTC timeout "$limit" "$@" "${args[@]}"
+    zone=UTC
+    [[ -f "$case/tz" ]] && zone=$(cat "$case/tz")
+    TZ=$zone timeout "$limit" "$@" "${args[@]}"
   )
   echo $? > "$out/status"
   [[ -n $setup_group ]] && kill -- -"$setup_group" 2> /dev/null
