@@ -14,6 +14,12 @@ if(NOT latest_change MATCHES "^ctyconv \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "CHANGELOG's latest entry is not version ${PROJECT_VERSION}")
 endif()
 
+# Modes come from here, not from the umask of the checkout or the build:
+# install(FILES) and install(TARGETS) set 0644 and 0755 themselves, the
+# folders they make get this.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 if(WIN32)
   # Windows users unpack the zip and read the files in Notepad.
   foreach(text README.md LICENSE)
@@ -87,5 +93,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_CTYCONV_STRIP ${CMAKE_STRIP})
 set(CPACK_CTYCONV_LINTIAN_OVERRIDES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/deb-staging.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/deb-member-modes.cmake)
 
 include(CPack)

@@ -11,7 +11,8 @@
 #
 # A case folder holds:
 #   in/       files copied into an empty working folder before the run
-#   setup     optional bash lines run in the working folder after the copy
+#   setup     optional bash lines run in the working folder after the copy;
+#             what they leave running is stopped once the run has ended
 #   args      optional arguments for the run, one line
 #   console   expected standard output
 #   errors    expected standard error (empty when absent)
@@ -25,11 +26,12 @@
 #             a pipe whose reader is gone)
 #   posix-only  present when the case cannot apply to the Windows build
 #   date      optional date for the country files (touch -d), in UTC
+#   tz        optional TZ of the run, one line, UTC when absent
 #   timeout   optional time limit of the run in seconds, 20 when absent
 #   VEXA.NEW  expected target; when absent the target must be as it was
 # Every country file is dated 7 March 1996, noon UTC, unless the case has
-# a date, and runs use TZ=UTC. A run that has not ended in its time limit
-# is stopped and fails.
+# a date, and runs use TZ=UTC unless the case has a tz. A run that has not
+# ended in its time limit is stopped and fails.
 set -u
 windows=0
 [[ ${1:-} == --windows ]] && { windows=1; shift; }
@@ -67,7 +69,13 @@ for case in "$cases"/*/; do
   out="$scratch/$name/out"
   mkdir -p "$work" "$out"
   [[ -d "$case/in" ]] && cp -a "$case/in/." "$work/"
-  [[ -f "$case/setup" ]] && (cd "$work" && bash "$case/setup")
+  # Setup gets a process group of its own, for the stop after the run.
+  setup_group=
+  if [[ -f "$case/setup" ]]; then
+    (cd "$work" && exec setsid bash "$case/setup") &
+    setup_group=$!
+    wait "$setup_group"
+  fi
   date='1996-03-07 12:00'
   [[ -f "$case/date" ]] && date=$(cat "$case/date")
   find "$work" -maxdepth 1 -type f -iname cty.dat -exec env TZ=UTC touch -d "$date" {} +
@@ -93,9 +101,12 @@ for case in "$cases"/*/; do
     done
     limit=20
     [[ -f "$case/timeout" ]] && limit=$(cat "$case/timeout")
-    TZ=UTC timeout "$limit" "$@" "${args[@]}"
+    zone=UTC
+    [[ -f "$case/tz" ]] && zone=$(cat "$case/tz")
+    TZ=$zone timeout "$limit" "$@" "${args[@]}"
   )
   echo $? > "$out/status"
+  [[ -n $setup_group ]] && kill -- -"$setup_group" 2> /dev/null
 
   ok=1
   expected_text "$case" console "$out/expected_console"

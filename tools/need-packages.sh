@@ -13,9 +13,15 @@ need_packages() {
   ((EUID == 0)) || sudo=(sudo)
   # Another install may hold dpkg's lock for a while; wait for it.
   local lock=(-o DPkg::Lock::Timeout=600)
-  "${sudo[@]}" apt-get "${lock[@]}" update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" install -y -qq --no-install-recommends \
-    "${missing[@]}" > /dev/null
+  # apt's own lines (debconf's notes among them) only when it fails.
+  local log status=0
+  log=$(mktemp)
+  { "${sudo[@]}" apt-get "${lock[@]}" update -qq &&
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" install -y -qq \
+      --no-install-recommends "${missing[@]}"; } > "$log" 2>&1 || status=$?
+  ((status == 0)) || { cat "$log" >&2; echo "Installing ${missing[*]} failed" >&2; }
+  rm -f "$log"
+  return "$status"
 }
 
 # Lets need_packages install packages of other Debian architectures

@@ -88,15 +88,19 @@ CalendarDate FileDate(FileHandle file) {
   SYSTEMTIME utc{};
   TIME_ZONE_INFORMATION zone{};
   SYSTEMTIME local{};
+  if (!GetFileTime(AsHandle(file), nullptr, nullptr, &written) ||
+      !FileTimeToSystemTime(&written, &utc)) {
+    return {1980, 0, 0};
+  }
   // The zone's rules for the year of the file's date, as Windows keeps
   // them per year (its dynamic time-zone rules), so that a file from
   // before the zone's rules changed gets the local date of then.
   // FileTimeToLocalFileTime, and SystemTimeToTzSpecificLocalTime with no
-  // zone given, would apply the rules in force today.
-  if (!GetFileTime(AsHandle(file), nullptr, nullptr, &written) ||
-      !FileTimeToSystemTime(&written, &utc) ||
-      !GetTimeZoneInformationForYear(utc.wYear, nullptr, &zone) ||
-      !SystemTimeToTzSpecificLocalTime(&zone, &utc, &local)) {
+  // zone given, would apply the rules in force today. Those are still
+  // better than no date where the zone has no rules by year, as under
+  // Wine with a TZ such as UTC-24:59.
+  const bool zone_of_year = GetTimeZoneInformationForYear(utc.wYear, nullptr, &zone) != 0;
+  if (!SystemTimeToTzSpecificLocalTime(zone_of_year ? &zone : nullptr, &utc, &local)) {
     return {1980, 0, 0};
   }
   return {local.wYear, local.wMonth, local.wDay};
