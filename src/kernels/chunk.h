@@ -33,8 +33,10 @@ struct ChunkMasks {
   std::uint64_t Kept;  // digits, capitals, "/" and ","
   std::uint64_t Commas;
   std::uint64_t Semicolons;
-  std::uint64_t Openers;  // "(" and "["
-  std::uint64_t Closers;  // ")" and "]"
+  // "~" opens an override outside one and closes it inside, so it is in
+  // both.
+  std::uint64_t Openers;  // "(", "[", "<", "{" and "~"
+  std::uint64_t Closers;  // ")", "]", ">", "}" and "~"
 };
 
 #endif  // CTYCONV_KERNELS_CHUNK_H_

@@ -20,10 +20,9 @@ constexpr std::array<std::uint8_t, 256> MakeClassTable() {
   table['/'] = kKept;
   table[','] = kKept | kComma;
   table[';'] = kSemicolon;
-  table['('] = kOpener;
-  table['['] = kOpener;
-  table[')'] = kCloser;
-  table[']'] = kCloser;
+  for (const char c : {'(', '[', '<', '{'}) table[static_cast<unsigned char>(c)] = kOpener;
+  for (const char c : {')', ']', '>', '}'}) table[static_cast<unsigned char>(c)] = kCloser;
+  table['~'] = kOpener | kCloser;
   return table;
 }
 

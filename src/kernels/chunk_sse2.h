@@ -49,9 +49,13 @@ struct Sse2Chunk {
     const __m128i commas = Equal(bytes, ',');
     const __m128i kept =
         _mm_or_si128(_mm_or_si128(InRange(bytes, '/', '9'), InRange(bytes, 'A', 'Z')), commas);
-    return {Mask(kept), Mask(commas), Mask(Equal(bytes, ';')),
-            Mask(_mm_or_si128(Equal(bytes, '('), Equal(bytes, '['))),
-            Mask(_mm_or_si128(Equal(bytes, ')'), Equal(bytes, ']')))};
+    const __m128i tildes = Equal(bytes, '~');
+    const __m128i openers = _mm_or_si128(_mm_or_si128(Equal(bytes, '('), Equal(bytes, '[')),
+                                         _mm_or_si128(Equal(bytes, '<'), Equal(bytes, '{')));
+    const __m128i closers = _mm_or_si128(_mm_or_si128(Equal(bytes, ')'), Equal(bytes, ']')),
+                                         _mm_or_si128(Equal(bytes, '>'), Equal(bytes, '}')));
+    return {Mask(kept), Mask(commas), Mask(Equal(bytes, ';')), Mask(_mm_or_si128(openers, tildes)),
+            Mask(_mm_or_si128(closers, tildes))};
   }
 
   // Each run is moved as a whole chunk and `out` only advances by its

@@ -26,8 +26,9 @@ struct ChunkOverrides {
 
 // The usual case: brackets that take turns opening and closing, so each
 // bracket flips the state and a prefix XOR of the bracket mask marks the
-// inside in a fixed number of steps. False when a bracket does not take
-// its turn, such as "((" or a stray ")".
+// inside in a fixed number of steps. A "~" (in both masks) always flips
+// it. False when a bracket does not take its turn, such as "((" or a
+// stray ")".
 template <class Chunk, std::size_t kWidth>
 [[gnu::always_inline]] inline bool FindAlternatingOverrides(std::uint64_t openers,
                                                             std::uint64_t closers, bool carried,
@@ -41,7 +42,9 @@ template <class Chunk, std::size_t kWidth>
 
 // Any brackets, one override at a time: an opening bracket inside an
 // override changes nothing, and the first closing bracket ends it; a
-// closing bracket outside one is stray and only dropped.
+// closing bracket outside one is stray and only dropped. A "~" is in both
+// masks, and the close is looked for only after the opener, so a "~" that
+// opens does not close itself.
 template <std::size_t kWidth>
 [[gnu::always_inline]] inline ChunkOverrides FindOverrides(std::uint64_t openers,
                                                            std::uint64_t closers, bool carried) {
