@@ -100,7 +100,8 @@ struct Avx2QuarterChunk {
 
   [[CTYCONV_AVX2]] static ChunkMasks Classify(Bytes in);
 
-  [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, char* out);
+  [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, std::uint64_t /*semicolons*/,
+                                      char* out);
 
   [[CTYCONV_AVX2]] static unsigned Count(std::uint64_t mask) {
     return static_cast<unsigned>(std::popcount(mask));
@@ -153,7 +154,8 @@ struct Avx2HalfChunk {
   }
 
   // The two pack orders fetched by one gather, as the whole chunk's are.
-  [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, char* out) {
+  [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, std::uint64_t /*semicolons*/,
+                                      char* out) {
     using namespace chunk_avx2;
     const auto mask = static_cast<std::uint32_t>(written & 0xFFFF);
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
@@ -196,7 +198,8 @@ struct Avx2HalfChunk {
   return {kept, commas, H::Mask(H::Equal(bytes, kSemicolons)), H::Mask(openers), H::Mask(closers)};
 }
 
-[[CTYCONV_AVX2]] inline char* Avx2QuarterChunk::Write(Bytes in, std::uint64_t written, char* out) {
+[[CTYCONV_AVX2]] inline char* Avx2QuarterChunk::Write(Bytes in, std::uint64_t written,
+                                                      std::uint64_t /*semicolons*/, char* out) {
   using H = Avx2HalfChunk;
   using namespace chunk_avx2;
   const __m128i bytes = Eight(in);
@@ -238,7 +241,8 @@ struct Avx2Chunk {
   // One gather fetches the four pack orders, each into the 64 bits where
   // its lane's shuffle wants it; each store lands after the bytes written
   // by the eighths before it.
-  [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, char* out) {
+  [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, std::uint64_t /*semicolons*/,
+                                      char* out) {
     using namespace chunk_avx2;
     const auto mask = static_cast<std::uint32_t>(written);
     const __m256i bytes = chunk_avx2::Load(in);

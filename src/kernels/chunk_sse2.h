@@ -60,7 +60,7 @@ struct Sse2Chunk {
 
   // Each run is moved as a whole chunk and `out` only advances by its
   // length.
-  static char* Write(Bytes bytes, std::uint64_t written, char* out) {
+  static char* Write(Bytes bytes, std::uint64_t written, std::uint64_t /*semicolons*/, char* out) {
     char chunk[2 * kSize];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(chunk), chunk_sse2::SemicolonsAsCommas(bytes));
     while (written != 0) {
@@ -75,9 +75,12 @@ struct Sse2Chunk {
   }
 
   // SSE2 has nothing better for the masks than the portable arithmetic.
-  static unsigned Count(std::uint64_t mask) { return PortableChunk::Count(mask); }
+  static unsigned Count(std::uint64_t mask) { return chunk_portable::Popcount(mask); }
 
-  static std::uint64_t PrefixXor(std::uint64_t mask) { return PortableChunk::PrefixXor(mask); }
+  static std::uint64_t PrefixXor(std::uint64_t mask) {
+    for (std::size_t shift = 1; shift < 2 * kSize; shift *= 2) mask ^= mask << shift;
+    return mask;
+  }
 };
 
 #endif  // CTYCONV_KERNELS_CHUNK_SSE2_H_

@@ -136,6 +136,12 @@ TEST(ConvertPrefixChars, SameAsByteByByte) {
           const std::string line = std::string(before, 'A') + opener + "1;2," + closer + "B,";
           edge_rows.emplace_back(std::string(1, opener) + closer + " at " + std::to_string(before),
                                  line);
+          // A closer alone in its chunk, with nothing else there but what
+          // is kept, not even behind the line.
+          edge_rows.emplace_back(
+              std::string(1, opener) + closer + " at " + std::to_string(before) + " around 12",
+              std::string(before, 'A') + opener + "12" + closer + "B," + std::string(70, 'C') +
+                  ",");
           edge_rows.emplace_back(std::string(1, opener) + " at " + std::to_string(before + 4) +
                                      ", indented, left open",
                                  "    " + line.substr(0, before + 3));
@@ -156,7 +162,13 @@ TEST(ConvertPrefixChars, SameAsByteByByte) {
 }
 
 TEST(ConvertPrefixChars, SameAsByteByByteOnRandomLines) {
-  const std::string alphabet("AZ09/,;()[]<>{}~~ =a.\0", 22);
+  // With the bytes that differ from the special ones only in the high bit
+  // or in a bit that a word at a time kernel may fold away.
+  const std::string alphabet(
+      "AZ09/,;()[]<>{}~~ =a.\0"
+      "\xac\xbb\xa8\xa9\xbc\xbe\xdb\xdd\xfb\xfd\xfe\xbd\xb0\xc1\x80\xff"
+      "^_Yy\x08\x09\x1c\x1e\x7f",
+      22 + 16 + 9);
   std::uint32_t random = 12345;
   for (int i = 0; i < 20000; ++i) {
     random = random * 1103515245 + 12345;

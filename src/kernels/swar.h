@@ -1,0 +1,68 @@
+// Byte arithmetic on 64-bit words (SWAR), for the portable level: 8 bytes
+// sorted with a few word operations each instead of one test per byte.
+//
+// A word is always loaded with memory's first byte in its lowest 8 bits,
+// whatever the processor's byte order, so that byte i of a word is bit i
+// of a mask on every processor. The tests leave their answer in the high
+// bit of each byte (a "marker") and are exact: they work on the low 7
+// bits, where adding never carries into the next byte, and take the high
+// bit apart. The shorter "has a zero byte" form, (x - 0x01..) & ~x, also
+// marks the byte above a true zero when that byte is 0x01, so it only
+// says whether a word holds one.
+#ifndef CTYCONV_KERNELS_SWAR_H_
+#define CTYCONV_KERNELS_SWAR_H_
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace swar {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kLow7 = 0x7F * kOnes;
+constexpr std::uint64_t kHigh = 0x80 * kOnes;
+
+constexpr std::uint64_t Splat(unsigned char c) { return c * kOnes; }
+
+// The 8 bytes at `in`, memory's first in the lowest bits.
+inline std::uint64_t Load(const char* in) {
+  std::uint64_t word;
+  std::memcpy(&word, in, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// The inverse of Load: the 8 bytes of `word` at `out`, the lowest first.
+inline void Store(char* out, std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  std::memcpy(out, &word, sizeof word);
+}
+
+// The high bit set in each byte of `low7` (a word's low 7 bits, `word &
+// kLow7`) that is not `c`, for a `c` below 0x80; the word's own high bits
+// are left to the caller.
+constexpr std::uint64_t NotEqualLow7(std::uint64_t low7, unsigned char c) {
+  return (low7 ^ Splat(c)) + kLow7;
+}
+
+// The high bit set in each byte of `low7` that is `at_least` or more.
+constexpr std::uint64_t AtLeastLow7(std::uint64_t low7, unsigned char at_least) {
+  return low7 + Splat(static_cast<unsigned char>(0x80 - at_least));
+}
+
+// The markers of a word, bit i set where byte i's high bit is: the
+// multiply moves the high bit of byte i to bit 56 + i, and no two of its
+// partial products land on the same bit, so nothing carries.
+constexpr unsigned Gather(std::uint64_t markers) {
+  return static_cast<unsigned>(((markers & kHigh) * 0x0002040810204081) >> 56);
+}
+
+// The number of markers in a word, by the same kind of multiply: the
+// bytes of markers >> 7 (0 or 1 each) summed into the top byte.
+constexpr unsigned CountMarkers(std::uint64_t markers) {
+  return static_cast<unsigned>((((markers & kHigh) >> 7) * kOnes) >> 56);
+}
+
+}  // namespace swar
+
+#endif  // CTYCONV_KERNELS_SWAR_H_
