@@ -42,9 +42,9 @@ template <>
 struct SwarHalf<1> {};
 
 // kWords words a chunk: 8 for the whole lines, fewer for a line's last
-// bytes. Brackets and ";" are rare, so a chunk is first sorted into what
-// is kept and the commas, and only one that holds some other byte than
-// "=", which is dropped, is sorted again for them.
+// bytes. The bytes are sorted on their bit planes (swar::BitPlanes): each
+// kind is a formula of the bits of a byte, worked out for all of them at
+// once.
 template <std::size_t kWords>
 struct SwarChunk : SwarHalf<kWords> {
   static constexpr std::size_t kSize = 8 * kWords;
@@ -53,39 +53,36 @@ struct SwarChunk : SwarHalf<kWords> {
   static Bytes Load(const char* in) { return in; }
 
   static ChunkMasks Classify(Bytes in) {
-    using namespace swar;
-    ChunkMasks masks{};
-    std::uint64_t others = 0;
-    for (std::size_t k = 0; k < kWords; ++k) {
-      const std::uint64_t word = swar::Load(in + 8 * k);
-      const std::uint64_t low7 = word & kLow7;
-      // The high bit of a byte passes each bound it is at or above, so an
-      // odd count of them marks the byte inside one of the two ranges.
-      const std::uint64_t ranges = AtLeastLow7(low7, '/') ^ AtLeastLow7(low7, '9' + 1) ^
-                                   AtLeastLow7(low7, 'A') ^ AtLeastLow7(low7, 'Z' + 1);
-      const std::uint64_t not_comma = NotEqualLow7(low7, ',');
-      const std::uint64_t kept = (ranges | ~not_comma) & ~word & kHigh;
-      masks.Kept |= std::uint64_t{Gather(kept)} << 8 * k;
-      masks.Commas |= std::uint64_t{Gather(~(not_comma | word))} << 8 * k;
-      others |= ~kept & NotEqualLow7(low7, '=');
-    }
-    if ((others & kHigh) != 0) {
-      for (std::size_t k = 0; k < kWords; ++k) {
-        const std::uint64_t word = swar::Load(in + 8 * k);
-        const std::uint64_t low7 = word & kLow7;
-        // 0x20 set makes "[" of "{" and "]" of "}", and of no other byte.
-        const std::uint64_t folded = low7 | Splat(0x20);
-        const std::uint64_t not_tilde = NotEqualLow7(low7, '~');
-        const std::uint64_t not_opener = NotEqualLow7(folded, '{') & NotEqualLow7(low7, '(') &
-                                         NotEqualLow7(low7, '<') & not_tilde;
-        const std::uint64_t not_closer = NotEqualLow7(folded, '}') & NotEqualLow7(low7, ')') &
-                                         NotEqualLow7(low7, '>') & not_tilde;
-        masks.Semicolons |= std::uint64_t{Gather(~(NotEqualLow7(low7, ';') | word))} << 8 * k;
-        masks.Openers |= std::uint64_t{Gather(~(not_opener | word))} << 8 * k;
-        masks.Closers |= std::uint64_t{Gather(~(not_closer | word))} << 8 * k;
-      }
-    }
-    return masks;
+    std::uint64_t p[8];
+    swar::BitPlanes<kWords>(in, p);
+    // The rows of the ASCII table: 0x20 to 0x2F, 0x30 to 0x3F, 0x40 to
+    // 0x5F, and 0x40 to 0x7F.
+    const std::uint64_t ascii = ~p[7];
+    const std::uint64_t row2 = ascii & ~p[6] & p[5] & ~p[4];
+    const std::uint64_t row3 = ascii & ~p[6] & p[5] & p[4];
+    const std::uint64_t rows45 = ascii & p[6] & ~p[5];
+    const std::uint64_t rows47 = ascii & p[6];
+    // The low four bits: 1100 and up, 1011, 1101, 1000, ...
+    const std::uint64_t x11xx = p[3] & p[2];
+    const std::uint64_t x1011 = p[3] & ~p[2] & p[1] & p[0];
+    const std::uint64_t x1101 = x11xx & ~p[1] & p[0];
+    const std::uint64_t x100x = p[3] & ~p[2] & ~p[1];
+    const std::uint64_t digits = row3 & (~p[3] | (~p[2] & ~p[1]));  // 0 to 9
+    const std::uint64_t commas = row2 & x11xx & ~p[1] & ~p[0];      // 0x2C
+    const std::uint64_t slashes = row2 & x11xx & p[1] & p[0];       // 0x2F
+    const std::uint64_t low5 = p[4] | p[3] | p[2] | p[1] | p[0];
+    const std::uint64_t capitals =  // 0x41 to 0x5A
+        rows45 & low5 & (~p[4] | ~p[3] | (~p[2] & ~(p[1] & p[0])));
+    const std::uint64_t tildes = rows47 & p[5] & p[4] & x11xx & p[1] & ~p[0];  // 0x7E
+    const std::uint64_t openers = (row2 & x100x & ~p[0])                       // "("
+                                  | (row3 & x11xx & ~p[1] & ~p[0])             // "<"
+                                  | (rows47 & p[4] & x1011)                    // "[" and "{"
+                                  | tildes;
+    const std::uint64_t closers = (row2 & x100x & p[0])            // ")"
+                                  | (row3 & x11xx & p[1] & ~p[0])  // ">"
+                                  | (rows47 & p[4] & x1101)        // "]" and "}"
+                                  | tildes;
+    return {digits | commas | slashes | capitals, commas, row3 & x1011, openers, closers};
   }
 
   // Each run of written bytes is copied 16 bytes at a time and `out`

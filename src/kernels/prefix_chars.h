@@ -26,9 +26,10 @@ struct ChunkOverrides {
 
 // The usual case: brackets that take turns opening and closing, so each
 // bracket flips the state and a prefix XOR of the bracket mask marks the
-// inside in a fixed number of steps. A "~" (in both masks) always flips
-// it. False when a bracket does not take its turn, such as "((" or a
-// stray ")".
+// inside in a fixed number of steps. A "~" is in both masks, so one that
+// closes fails the test below and goes to FindOverrides, which the lines
+// of the old layout never do. False when a bracket does not take its
+// turn, such as "((" or a stray ")".
 template <class Chunk, std::size_t kWidth>
 [[gnu::always_inline]] inline bool FindAlternatingOverrides(std::uint64_t openers,
                                                             std::uint64_t closers, bool carried,

@@ -127,6 +127,13 @@ TEST(ConvertPrefixChars, SameAsByteByByte) {
       {"tilde left open", "    UA9,RA9,UA0~17,RA0,RA1,RA2,RA3"},
       {"stray closers of every kind", "    >A}B)C]D~1~E,F,G,H,I,J,K,L,M,N,O;"},
   };
+  // Every byte value, at each place in an 8-byte word.
+  std::vector<std::string> rows_of_bytes;
+  std::string every_byte;
+  for (int c = 0; c < 256; ++c) every_byte += static_cast<char>(c);
+  for (std::size_t shift = 0; shift < 8; ++shift) {
+    rows_of_bytes.push_back(std::string(shift, 'A') + every_byte);
+  }
   // Each kind of opener and closer on either side of the chunk edges.
   std::vector<std::pair<std::string, std::string>> edge_rows;
   for (const std::size_t edge : {16, 32, 64}) {
@@ -153,6 +160,10 @@ TEST(ConvertPrefixChars, SameAsByteByByte) {
     for (const auto& row : rows) {
       EXPECT_EQ(Convert(*level, row.line), ConvertByteByByte(row.line))
           << level->Name << ": " << row.name;
+    }
+    for (const std::string& line : rows_of_bytes) {
+      EXPECT_EQ(Convert(*level, line), ConvertByteByByte(line))
+          << level->Name << ": every byte after " << line.find('\0') << " capitals";
     }
     for (const auto& [name, line] : edge_rows) {
       EXPECT_EQ(Convert(*level, line), ConvertByteByByte(line))
