@@ -1,5 +1,6 @@
 // Byte arithmetic on 64-bit words (SWAR), for the portable level: 8 bytes
-// sorted with a few word operations each instead of one test per byte.
+// tested by a few word operations instead of one test per byte, or 64 at
+// once on their bit planes.
 //
 // A word is always loaded with memory's first byte in its lowest 8 bits,
 // whatever the processor's byte order, so that byte i of a word is bit i
@@ -16,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 namespace swar {
 
@@ -33,22 +35,11 @@ inline std::uint64_t Load(const char* in) {
   return word;
 }
 
-// The inverse of Load: the 8 bytes of `word` at `out`, the lowest first.
-inline void Store(char* out, std::uint64_t word) {
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  std::memcpy(out, &word, sizeof word);
-}
-
 // The high bit set in each byte of `low7` (a word's low 7 bits, `word &
 // kLow7`) that is not `c`, for a `c` below 0x80; the word's own high bits
 // are left to the caller.
 constexpr std::uint64_t NotEqualLow7(std::uint64_t low7, unsigned char c) {
   return (low7 ^ Splat(c)) + kLow7;
-}
-
-// The high bit set in each byte of `low7` that is `at_least` or more.
-constexpr std::uint64_t AtLeastLow7(std::uint64_t low7, unsigned char at_least) {
-  return low7 + Splat(static_cast<unsigned char>(0x80 - at_least));
 }
 
 // The markers of a word, bit i set where byte i's high bit is: the
@@ -58,14 +49,8 @@ constexpr unsigned Gather(std::uint64_t markers) {
   return static_cast<unsigned>(((markers & kHigh) * 0x0002040810204081) >> 56);
 }
 
-// The number of markers in a word, by the same kind of multiply: the
-// bytes of markers >> 7 (0 or 1 each) summed into the top byte.
-constexpr unsigned CountMarkers(std::uint64_t markers) {
-  return static_cast<unsigned>((((markers & kHigh) >> 7) * kOnes) >> 56);
-}
-
-// The 8 bit planes of up to 64 bytes at `in`, `words` words of them and
-// zeros after: plane j has bit i set where byte i has bit j, so that one
+// The 8 bit planes of the kWords words at `in`, and of zeros after them
+// up to 64 bytes: plane j has bit i set where byte i has bit j, so that one
 // word operation on the planes tests a bit of all 64 bytes. Each word is
 // transposed as a matrix of 8 by 8 bits, then the 8 words as one of 8 by
 // 8 bytes.
