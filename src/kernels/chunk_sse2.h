@@ -50,10 +50,12 @@ struct Sse2Chunk {
     const __m128i kept =
         _mm_or_si128(_mm_or_si128(InRange(bytes, '/', '9'), InRange(bytes, 'A', 'Z')), commas);
     const __m128i tildes = Equal(bytes, '~');
-    const __m128i openers = _mm_or_si128(_mm_or_si128(Equal(bytes, '('), Equal(bytes, '[')),
-                                         _mm_or_si128(Equal(bytes, '<'), Equal(bytes, '{')));
-    const __m128i closers = _mm_or_si128(_mm_or_si128(Equal(bytes, ')'), Equal(bytes, ']')),
-                                         _mm_or_si128(Equal(bytes, '>'), Equal(bytes, '}')));
+    // 0x20 set makes "[" of "{" and "]" of "}", and of no other byte.
+    const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+    const __m128i openers =
+        _mm_or_si128(_mm_or_si128(Equal(bytes, '('), Equal(bytes, '<')), Equal(folded, '{'));
+    const __m128i closers =
+        _mm_or_si128(_mm_or_si128(Equal(bytes, ')'), Equal(bytes, '>')), Equal(folded, '}'));
     return {Mask(kept), Mask(commas), Mask(Equal(bytes, ';')), Mask(_mm_or_si128(openers, tildes)),
             Mask(_mm_or_si128(closers, tildes))};
   }
