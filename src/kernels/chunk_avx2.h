@@ -33,8 +33,12 @@ enum Constant : unsigned {
   kCapitalsLast,
   kSemicolonToComma,
   kUpperEighths,  // 8 in the second and fourth eighth: their pack orders
-  kOpenerTable,   // "(" and "[" at their low four bits, 0x80 elsewhere
-  kCloserTable,   // ")" and "]" likewise
+  // Lookup tables by the low four bits, 0x80 elsewhere; "[" and "{",
+  // "]" and "}", ">" and "~" share theirs, so braces take a second look.
+  kOpenerTable,       // "(", "[", "<" and "~"
+  kOpenBraces,        // "{"
+  kCloserTable,       // ")", "]" and ">"
+  kBraceCloserTable,  // "}" and "~"
   kConstantCount
 };
 
@@ -96,7 +100,8 @@ struct Avx2QuarterChunk {
 
   [[CTYCONV_AVX2]] static ChunkMasks Classify(Bytes in);
 
-  [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, char* out);
+  [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, std::uint64_t /*semicolons*/,
+                                      char* out);
 
   [[CTYCONV_AVX2]] static unsigned Count(std::uint64_t mask) {
     return static_cast<unsigned>(std::popcount(mask));
@@ -142,12 +147,15 @@ struct Avx2HalfChunk {
     const __m128i dropped = _mm_and_si128(OutOfRange(bytes, kDigitsBias, kDigitsLast),
                                           OutOfRange(bytes, kCapitalsBias, kCapitalsLast));
     const std::uint64_t kept = (~Mask(dropped) & 0xFFFF) | commas;
-    return {kept, commas, Mask(Equal(bytes, kSemicolons)), Mask(InTable(bytes, kOpenerTable)),
-            Mask(InTable(bytes, kCloserTable))};
+    const __m128i openers = _mm_or_si128(InTable(bytes, kOpenerTable), Equal(bytes, kOpenBraces));
+    const __m128i closers =
+        _mm_or_si128(InTable(bytes, kCloserTable), InTable(bytes, kBraceCloserTable));
+    return {kept, commas, Mask(Equal(bytes, kSemicolons)), Mask(openers), Mask(closers)};
   }
 
   // The two pack orders fetched by one gather, as the whole chunk's are.
-  [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, char* out) {
+  [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, std::uint64_t /*semicolons*/,
+                                      char* out) {
     using namespace chunk_avx2;
     const auto mask = static_cast<std::uint32_t>(written & 0xFFFF);
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
@@ -183,11 +191,15 @@ struct Avx2HalfChunk {
   const __m128i dropped = _mm_and_si128(H::OutOfRange(bytes, kDigitsBias, kDigitsLast),
                                         H::OutOfRange(bytes, kCapitalsBias, kCapitalsLast));
   const std::uint64_t kept = (~H::Mask(dropped) & 0xFF) | commas;
-  return {kept, commas, H::Mask(H::Equal(bytes, kSemicolons)),
-          H::Mask(H::InTable(bytes, kOpenerTable)), H::Mask(H::InTable(bytes, kCloserTable))};
+  const __m128i openers =
+      _mm_or_si128(H::InTable(bytes, kOpenerTable), H::Equal(bytes, kOpenBraces));
+  const __m128i closers =
+      _mm_or_si128(H::InTable(bytes, kCloserTable), H::InTable(bytes, kBraceCloserTable));
+  return {kept, commas, H::Mask(H::Equal(bytes, kSemicolons)), H::Mask(openers), H::Mask(closers)};
 }
 
-[[CTYCONV_AVX2]] inline char* Avx2QuarterChunk::Write(Bytes in, std::uint64_t written, char* out) {
+[[CTYCONV_AVX2]] inline char* Avx2QuarterChunk::Write(Bytes in, std::uint64_t written,
+                                                      std::uint64_t /*semicolons*/, char* out) {
   using H = Avx2HalfChunk;
   using namespace chunk_avx2;
   const __m128i bytes = Eight(in);
@@ -217,8 +229,11 @@ struct Avx2Chunk {
     const __m256i dropped = _mm256_and_si256(OutOfRange(bytes, kDigitsBias, kDigitsLast),
                                              OutOfRange(bytes, kCapitalsBias, kCapitalsLast));
     const std::uint64_t kept = (~Mask(dropped) & 0xFFFFFFFF) | commas;
-    return {kept, commas, Mask(Equal(bytes, kSemicolons)), Mask(InTable(bytes, kOpenerTable)),
-            Mask(InTable(bytes, kCloserTable))};
+    const __m256i openers =
+        _mm256_or_si256(InTable(bytes, kOpenerTable), Equal(bytes, kOpenBraces));
+    const __m256i closers =
+        _mm256_or_si256(InTable(bytes, kCloserTable), InTable(bytes, kBraceCloserTable));
+    return {kept, commas, Mask(Equal(bytes, kSemicolons)), Mask(openers), Mask(closers)};
   }
 
   // pshufb works within each 16-byte lane, so each lane packs its two
@@ -226,7 +241,8 @@ struct Avx2Chunk {
   // One gather fetches the four pack orders, each into the 64 bits where
   // its lane's shuffle wants it; each store lands after the bytes written
   // by the eighths before it.
-  [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, char* out) {
+  [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, std::uint64_t /*semicolons*/,
+                                      char* out) {
     using namespace chunk_avx2;
     const auto mask = static_cast<std::uint32_t>(written);
     const __m256i bytes = chunk_avx2::Load(in);

@@ -1,6 +1,7 @@
 // The AVX2 kernel's constants, in a unit of their own so that the
 // kernel's code cannot see their values (kernels/chunk_avx2.h).
 #include <cstddef>
+#include <string_view>
 
 #include "kernels/chunk_avx2.h"
 
@@ -19,13 +20,17 @@ constexpr Vector UpperEighths() {
   return vector;
 }
 
-// A lookup table in both lanes: the two bytes at their low four bits,
-// 0x80 elsewhere.
-constexpr Vector Table(char first, char second) {
+// A lookup table in both lanes: the bytes at their low four bits, 0x80
+// elsewhere. Two that share their low four bits fail the build, by
+// constinit below.
+constexpr Vector Table(std::string_view bytes) {
   Vector vector = Splat(0x80);
   for (std::size_t lane = 0; lane < 32; lane += 16) {
-    vector.Bytes[lane + (first & 0x0F)] = first;
-    vector.Bytes[lane + (second & 0x0F)] = second;
+    for (const char byte : bytes) {
+      std::int8_t& entry = vector.Bytes[lane + (byte & 0x0F)];
+      if (entry != -128) throw "two bytes share their low four bits";
+      entry = byte;
+    }
   }
   return vector;
 }
@@ -36,12 +41,13 @@ constexpr int Last(int low, int high) { return 0x80 + (high - low); }
 
 }  // namespace
 
-const Vector kVectors[kConstantCount] = {
+constinit const Vector kVectors[kConstantCount] = {
     Splat(','),       Splat(';'),
     Splat(Bias('/')), Splat(Last('/', '9')),
     Splat(Bias('A')), Splat(Last('A', 'Z')),
     Splat(';' - ','), UpperEighths(),
-    Table('(', '['),  Table(')', ']'),
+    Table("([<~"),    Splat('{'),
+    Table(")]>"),     Table("}~"),
 };
 
 }  // namespace chunk_avx2

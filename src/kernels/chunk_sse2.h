@@ -49,14 +49,20 @@ struct Sse2Chunk {
     const __m128i commas = Equal(bytes, ',');
     const __m128i kept =
         _mm_or_si128(_mm_or_si128(InRange(bytes, '/', '9'), InRange(bytes, 'A', 'Z')), commas);
-    return {Mask(kept), Mask(commas), Mask(Equal(bytes, ';')),
-            Mask(_mm_or_si128(Equal(bytes, '('), Equal(bytes, '['))),
-            Mask(_mm_or_si128(Equal(bytes, ')'), Equal(bytes, ']')))};
+    const __m128i tildes = Equal(bytes, '~');
+    // 0x20 set makes "[" of "{" and "]" of "}", and of no other byte.
+    const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+    const __m128i openers =
+        _mm_or_si128(_mm_or_si128(Equal(bytes, '('), Equal(bytes, '<')), Equal(folded, '{'));
+    const __m128i closers =
+        _mm_or_si128(_mm_or_si128(Equal(bytes, ')'), Equal(bytes, '>')), Equal(folded, '}'));
+    return {Mask(kept), Mask(commas), Mask(Equal(bytes, ';')), Mask(_mm_or_si128(openers, tildes)),
+            Mask(_mm_or_si128(closers, tildes))};
   }
 
   // Each run is moved as a whole chunk and `out` only advances by its
   // length.
-  static char* Write(Bytes bytes, std::uint64_t written, char* out) {
+  static char* Write(Bytes bytes, std::uint64_t written, std::uint64_t /*semicolons*/, char* out) {
     char chunk[2 * kSize];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(chunk), chunk_sse2::SemicolonsAsCommas(bytes));
     while (written != 0) {
@@ -71,9 +77,12 @@ struct Sse2Chunk {
   }
 
   // SSE2 has nothing better for the masks than the portable arithmetic.
-  static unsigned Count(std::uint64_t mask) { return PortableChunk::Count(mask); }
+  static unsigned Count(std::uint64_t mask) { return chunk_portable::Popcount(mask); }
 
-  static std::uint64_t PrefixXor(std::uint64_t mask) { return PortableChunk::PrefixXor(mask); }
+  static std::uint64_t PrefixXor(std::uint64_t mask) {
+    for (std::size_t shift = 1; shift < 2 * kSize; shift *= 2) mask ^= mask << shift;
+    return mask;
+  }
 };
 
 #endif  // CTYCONV_KERNELS_CHUNK_SSE2_H_

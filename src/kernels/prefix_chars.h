@@ -26,8 +26,10 @@ struct ChunkOverrides {
 
 // The usual case: brackets that take turns opening and closing, so each
 // bracket flips the state and a prefix XOR of the bracket mask marks the
-// inside in a fixed number of steps. False when a bracket does not take
-// its turn, such as "((" or a stray ")".
+// inside in a fixed number of steps. A "~" is in both masks, so one that
+// closes fails the test below and goes to FindOverrides, which the lines
+// of the old layout never do. False when a bracket does not take its
+// turn, such as "((" or a stray ")".
 template <class Chunk, std::size_t kWidth>
 [[gnu::always_inline]] inline bool FindAlternatingOverrides(std::uint64_t openers,
                                                             std::uint64_t closers, bool carried,
@@ -41,7 +43,9 @@ template <class Chunk, std::size_t kWidth>
 
 // Any brackets, one override at a time: an opening bracket inside an
 // override changes nothing, and the first closing bracket ends it; a
-// closing bracket outside one is stray and only dropped.
+// closing bracket outside one is stray and only dropped. A "~" is in both
+// masks, and the close is looked for only after the opener, so a "~" that
+// opens does not close itself.
 template <std::size_t kWidth>
 [[gnu::always_inline]] inline ChunkOverrides FindOverrides(std::uint64_t openers,
                                                            std::uint64_t closers, bool carried) {
@@ -95,9 +99,9 @@ template <class Chunk>
 [[gnu::always_inline]] inline char* ConvertChunk(const char* in, std::uint64_t inside_line,
                                                  bool& open, std::uint64_t& count, char* out) {
   const typename Chunk::Bytes bytes = Chunk::Load(in);
-  const std::uint64_t written =
-      WrittenBytes<Chunk, Chunk::kSize>(Chunk::Classify(bytes), inside_line, open, count);
-  return Chunk::Write(bytes, written, out);
+  const ChunkMasks masks = Chunk::Classify(bytes);
+  const std::uint64_t written = WrittenBytes<Chunk, Chunk::kSize>(masks, inside_line, open, count);
+  return Chunk::Write(bytes, written, written & masks.Semicolons, out);
 }
 
 // The last `left` bytes of a line, no more than Chunk::kSize, with the
@@ -130,32 +134,44 @@ template <class Chunk>
                             low.Openers | high.Openers << kSize,
                             low.Closers | high.Closers << kSize};
   const std::uint64_t written = WrittenBytes<Chunk, 2 * kSize>(masks, inside_line, open, count);
-  out = Chunk::Write(first, written & kAll, out);
-  return Chunk::Write(second, written >> kSize, out);
+  const std::uint64_t semicolons = written & masks.Semicolons;
+  out = Chunk::Write(first, written & kAll, semicolons & kAll, out);
+  return Chunk::Write(second, written >> kSize, semicolons >> kSize, out);
 }
 
-// Every byte of `line` converted, a pair of chunks at a time, with `open`
-// telling whether an override is open and the prefixes added to `count`;
-// the last chunk reaches past the line's end, and its bits there are
+// A step of a line: a pair of chunks, or one chunk of 64 bytes.
+template <class Chunk>
+[[gnu::always_inline]] inline char* ConvertStep(const char* in, std::uint64_t inside_line,
+                                                bool& open, std::uint64_t& count, char* out) {
+  if constexpr (Chunk::kSize == 64) {
+    return ConvertChunk<Chunk>(in, inside_line, open, count, out);
+  } else {
+    return ConvertPair<Chunk>(in, inside_line, open, count, out);
+  }
+}
+
+// Every byte of `line` converted, 64 bytes a step, with `open` telling
+// whether an override is open and the prefixes added to `count`; the
+// last chunk reaches past the line's end, and its bits there are
 // cleared.
 template <class Chunk>
 [[gnu::always_inline]] inline char* ConvertLine(std::string_view line, bool& open,
                                                 std::uint64_t& count, char* out) {
-  constexpr std::size_t kPair = 2 * Chunk::kSize;
-  static_assert(kPair <= 64, "a pair's masks fit one word");
-  constexpr std::uint64_t kAll = ~std::uint64_t{0} >> (64 - kPair);
+  constexpr std::size_t kStep = Chunk::kSize == 64 ? 64 : 2 * Chunk::kSize;
+  static_assert(kStep <= 64, "a step's masks fit one word");
+  constexpr std::uint64_t kAll = ~std::uint64_t{0} >> (64 - kStep);
   // The blanks that begin a prefix line change nothing; without them a
   // line of up to 68 characters fits one pair of 32-byte chunks.
   constexpr std::string_view kIndent = "    ";
   if (line.starts_with(kIndent)) line.remove_prefix(kIndent.size());
   std::size_t at = 0;
-  for (; at + kPair <= line.size(); at += kPair) {
-    out = ConvertPair<Chunk>(line.data() + at, kAll, open, count, out);
+  for (; at + kStep <= line.size(); at += kStep) {
+    out = ConvertStep<Chunk>(line.data() + at, kAll, open, count, out);
   }
   const std::size_t left = line.size() - at;
   const std::uint64_t inside_line = (std::uint64_t{1} << left) - 1;
-  if (left > Chunk::kSize) {
-    out = ConvertPair<Chunk>(line.data() + at, inside_line, open, count, out);
+  if (left > kStep / 2) {
+    out = ConvertStep<Chunk>(line.data() + at, inside_line, open, count, out);
   } else if (left > 0) {
     out = ConvertTail<Chunk>(line.data() + at, left, inside_line, open, count, out);
   }

@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "kernels/kernels.h"
 #include "test/reference_conversion.h"
@@ -10,7 +12,7 @@ namespace {
 
 // The bytes behind a line that a kernel reads: brackets and separators,
 // so that any of them taken for the line's own shows.
-const std::string kBehindLine = "(;,A]);[,B)(;" + std::string(kKernelOverread, ';');
+const std::string kBehindLine = "(;,A]);[,B)(;~<,C>{D}~" + std::string(kKernelOverread, ';');
 
 ConvertedChars Convert(const KernelLevel& level, std::string_view line) {
   const std::string text = std::string(line) + kBehindLine;
@@ -35,7 +37,18 @@ TEST(ConvertPrefixChars, KeepsTurnsOrDrops) {
       {"    A(1;2),B,", "A,,B,", 3},   // ";" counts inside brackets
       {"    A(1,2),B,", "A,B,", 2},    // "," does not
       {"    =W1AW,=K1TTT(5);", "W1AW,K1TTT,", 2},
-      {"  .-*~!\"#$%&'+<>?@\\^_`{|}  ", "", 0},
+      {"  .-*!\"#$%&'+?@\\^_`|  ", "", 0},
+      {"    =9M4CRP<5.25/-117.00>,", "9M4CRP,", 1},  // no digits from an override
+      {"    =VK9XX{AS},", "VK9XX,", 1},
+      {"    =KH6A~-10.0~,", "KH6A,", 1},
+      {"    A<1;2}B{3)C~4]D,", "A,BCD,", 2},  // all four kinds interchangeable
+      {"    A(1~B,C;", "AB,C,", 2},           // "~" closes brackets
+      {"    A~1(2)B~C~D,", "ABD,", 1},        // and brackets close "~"
+      {"    A~1[2~B,", "AB,", 1},             // an opener inside "~" changes nothing
+      {"    A~~B,", "AB,", 1},                // "~" does not close itself
+      {"    A)~1~B>C,", "ABC,", 1},           // stray closers
+      {"    A~1,2;3~B,", "A,B,", 2},          // ";" counts inside "~", "," does not
+      {"    A~open,B,", "A", 0},
       {"    A(open,B,", "A", 0},  // open to the end of the line
       {std::string_view("\0\x80\xff"
                         "AB,",
@@ -107,17 +120,66 @@ TEST(ConvertPrefixChars, SameAsByteByByte) {
       {"three blanks only", "   " + std::string(61, 'A') + "(1)B;"},
       {"indent of five", "     " + std::string(60, 'A') + "[1]B;"},
       {"indent only", "    "},
+      {"modern overrides", "    =9M4CRP<5.25/-117.00>,=VK9XX{OC}~+10.0~,=KH6A[61]~-10.0~;"},
+      {"tilde inside brackets closes them", "    AB,CD,(1~EF,GH,IJ,KL,MN,OP;"},
+      {"brackets inside tildes", "    AB,CD,~1(2)EF~GH,IJ~3[4~KL,MN;"},
+      {"tilde after tilde", "    AB,~~CD,~1~~2~EF,GH,IJ,KL,MN;"},
+      {"tilde left open", "    UA9,RA9,UA0~17,RA0,RA1,RA2,RA3"},
+      {"stray closers of every kind", "    >A}B)C]D~1~E,F,G,H,I,J,K,L,M,N,O;"},
   };
+  // Every byte value, at each place in an 8-byte word.
+  std::vector<std::string> rows_of_bytes;
+  std::string every_byte;
+  for (int c = 0; c < 256; ++c) every_byte += static_cast<char>(c);
+  for (std::size_t shift = 0; shift < 8; ++shift) {
+    rows_of_bytes.push_back(std::string(shift, 'A') + every_byte);
+  }
+  // Each kind of opener and closer on either side of the chunk edges.
+  std::vector<std::pair<std::string, std::string>> edge_rows;
+  for (const std::size_t edge : {16, 32, 64}) {
+    for (const char opener : std::string_view("(<{[~")) {
+      for (const char closer : std::string_view(")>}]~")) {
+        for (const std::size_t before : {edge - 2, edge - 1, edge, edge + 1}) {
+          const std::string line = std::string(before, 'A') + opener + "1;2," + closer + "B,";
+          edge_rows.emplace_back(std::string(1, opener) + closer + " at " + std::to_string(before),
+                                 line);
+          // A closer alone in its chunk, with nothing else there but what
+          // is kept, not even behind the line.
+          edge_rows.emplace_back(
+              std::string(1, opener) + closer + " at " + std::to_string(before) + " around 12",
+              std::string(before, 'A') + opener + "12" + closer + "B," + std::string(70, 'C') +
+                  ",");
+          edge_rows.emplace_back(std::string(1, opener) + " at " + std::to_string(before + 4) +
+                                     ", indented, left open",
+                                 "    " + line.substr(0, before + 3));
+        }
+      }
+    }
+  }
   for (const KernelLevel* level : UsableKernelLevels()) {
     for (const auto& row : rows) {
       EXPECT_EQ(Convert(*level, row.line), ConvertByteByByte(row.line))
           << level->Name << ": " << row.name;
     }
+    for (const std::string& line : rows_of_bytes) {
+      EXPECT_EQ(Convert(*level, line), ConvertByteByByte(line))
+          << level->Name << ": every byte after " << line.find('\0') << " capitals";
+    }
+    for (const auto& [name, line] : edge_rows) {
+      EXPECT_EQ(Convert(*level, line), ConvertByteByByte(line))
+          << level->Name << ": " << name << ": '" << line << "'";
+    }
   }
 }
 
 TEST(ConvertPrefixChars, SameAsByteByByteOnRandomLines) {
-  const std::string alphabet("AZ09/,;()[] =a.\0", 16);
+  // With the bytes that differ from the special ones only in the high bit
+  // or in a bit that a word at a time kernel may fold away.
+  const std::string alphabet(
+      "AZ09/,;()[]<>{}~~ =a.\0"
+      "\xac\xbb\xa8\xa9\xbc\xbe\xdb\xdd\xfb\xfd\xfe\xbd\xb0\xc1\x80\xff"
+      "^_Yy\x08\x09\x1c\x1e\x7f",
+      22 + 16 + 9);
   std::uint32_t random = 12345;
   for (int i = 0; i < 20000; ++i) {
     random = random * 1103515245 + 12345;

@@ -18,10 +18,12 @@ inline ConvertedChars ConvertByteByByte(std::string_view line) {
   ConvertedChars converted{"", 0};
   bool in_bracket = false;
   for (const char c : line) {
-    if (c == '(' || c == '[') {
+    if (c == '(' || c == '[' || c == '<' || c == '{') {
       in_bracket = true;
-    } else if (c == ')' || c == ']') {
+    } else if (c == ')' || c == ']' || c == '>' || c == '}') {
       in_bracket = false;
+    } else if (c == '~') {
+      in_bracket = !in_bracket;
     } else if (c == ';') {
       converted.Text += ',';
       ++converted.Count;
