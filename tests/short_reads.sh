@@ -13,8 +13,10 @@ trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
 failed=0
 run() {  # folder [read size]
-  (cd "$1" && TZ=UTC ${2:+env LD_PRELOAD="$shim" SHORT_READ_BYTES="$2"} timeout 60 "$bin" \
-    > console 2>&1 < /dev/null
+  local preload=()
+  # Into the program alone, not into timeout.
+  [[ -n ${2:-} ]] && preload=(env LD_PRELOAD="$shim" SHORT_READ_BYTES="$2")
+  (cd "$1" && TZ=UTC timeout 60 "${preload[@]}" "$bin" > console 2>&1 < /dev/null
    echo $? > status)
 }
 for shape in --real-shaped ""; do
@@ -32,7 +34,7 @@ for shape in --real-shaped ""; do
         cmp -s plain/VEXA.NEW short/VEXA.NEW; then
         echo "ok   $name"
       else
-        echo "FAIL $name"
+        echo "FAIL $name: $(head -c 200 short/console)"
         failed=$((failed + 1))
       fi
     done
