@@ -220,4 +220,44 @@ TEST(CountryFileDigest, SameForAnyReadSize) {
   }
 }
 
+// Reads that end at every offset around a CR LF, in the first block and
+// across the boundary of two: the lines come out as from whole reads.
+TEST(ReadCountryLine, SameForReadsEndingAnywhere) {
+  const auto lines_with_reads_of = [](const std::string& bytes, std::size_t most) {
+    MemoryFiles = {{"CTY.DAT", bytes}};
+    CountryFileName = "CTY.DAT";
+    MemoryReadLimit = most;
+    std::vector<std::string> lines;
+    OpenCountryFile();
+    while (!AtEnd()) lines.emplace_back(ReadCountryLine());
+    CloseCountryFile();
+    MemoryReadLimit = 0;
+    return lines;
+  };
+  const struct {
+    const char* name;
+    std::size_t cr;  // where the CR LF stands
+    std::vector<std::size_t> read_sizes;
+  } rows[] = {
+      {"inside the first block", 10, {1, 2, 3, 4, 5, 9, 10, 11, 12, 13}},
+      {"across the block boundary",
+       kReadBlockSize - 1,
+       {kReadBlockSize - 3, kReadBlockSize - 2, kReadBlockSize - 1, kReadBlockSize,
+        kReadBlockSize + 1, kReadBlockSize + 2, 4093, 65536}},
+      {"CR LF right behind the boundary",
+       kReadBlockSize,
+       {kReadBlockSize - 1, kReadBlockSize, kReadBlockSize + 1, kReadBlockSize + 2}},
+  };
+  for (const auto& row : rows) {
+    std::string bytes(row.cr, 'A');
+    bytes[0] = ' ';
+    bytes += "\r\n    DA,\r\n";
+    const std::vector<std::string> whole = lines_with_reads_of(bytes, 0);
+    ASSERT_EQ(whole.size(), 2U) << row.name;
+    for (const std::size_t most : row.read_sizes) {
+      EXPECT_EQ(lines_with_reads_of(bytes, most), whole) << row.name << ", reads of " << most;
+    }
+  }
+}
+
 }  // namespace
