@@ -6,26 +6,12 @@ using namespace layout_rules;
 
 BadLineFinding FirstBadRule;
 
-bool IsBadLine(CountryLine line, bool fold) {
-  if (!fold) return BreaksLayout(line);
-  return !IsCommentLine(line) && BreaksLayout(line, kMaxFoldLength);
-}
-
 namespace {
 
 [[gnu::cold, gnu::noinline]] void NoteBadLine(CountryLine line, bool fold) {
   const bool cut = LastLineCut();
   FirstBadRule = {FirstBrokenRule(line, cut, fold ? kMaxFoldLength : kMaxGoodLength),
                   !fold && ((!cut && line.size() > kMaxGoodLength) || IsCommentLine(line))};
-}
-
-template <bool kFold>
-[[gnu::always_inline]] inline bool Passes(CountryLine line, bool cut) {
-  if constexpr (kFold) {
-    return IsCommentLine(line) || (!cut && !BreaksLayout(line, kMaxFoldLength));
-  } else {
-    return !BreaksLayout(line);
-  }
 }
 
 // One loop per layout, so that the old one runs as it always has. Without
@@ -41,7 +27,7 @@ std::uint64_t FindFirstBadLine() {
     BlockLines lines = LinesInBlock();
     while (NextLineInBlock(lines, line)) {
       ++line_number;
-      if (Passes<kFold>(line, lines.Cut)) continue;
+      if (!IsBadLine(line, lines.Cut, kFold)) continue;
       LeaveBlockLines(lines);
       NoteBadLine(line, kFold);
       return line_number;
@@ -50,7 +36,7 @@ std::uint64_t FindFirstBadLine() {
     if (AtEnd()) break;
     ++line_number;
     line = ReadCountryLine();
-    if (Passes<kFold>(line, LastLineCut())) continue;
+    if (!IsBadLine(line, LastLineCut(), kFold)) continue;
     NoteBadLine(line, kFold);
     return line_number;
   }

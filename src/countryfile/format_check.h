@@ -20,10 +20,6 @@ struct BadLineFinding {
 // Set by CheckCountryFile for its first bad line; kNone when it has none.
 extern BadLineFinding FirstBadRule;
 
-// True when `line`, whole, breaks one of the layout rules; with `fold`,
-// those of today's layout.
-bool IsBadLine(CountryLine line, bool fold = false);
-
 // Reads the whole country file and gives the number of its first bad
 // line, or 0 when every line passes; with `fold`, by the rules of today's
 // layout. Opens and closes the file itself.

@@ -81,6 +81,15 @@ inline bool EndsPrefixLine(CountryLine line) { return line.back() == ',' || line
   return BreaksHeaderLayout(line);
 }
 
+// Whether the check refuses a line it read as `line`, `cut` when the
+// reader kept only part of it; with `fold`, by the rules of today's
+// layout. The check's own loop calls it with `fold` fixed, so the test
+// of the other layout drops out.
+[[gnu::always_inline]] inline bool IsBadLine(CountryLine line, bool cut, bool fold) {
+  if (fold) return !IsCommentLine(line) && (cut || BreaksLayout(line, kMaxFoldLength));
+  return BreaksLayout(line);
+}
+
 // The rules in the order BreaksLayout tests them, so that a bad line is
 // reported by the first one it breaks.
 enum class Rule : unsigned char {
