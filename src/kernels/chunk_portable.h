@@ -101,7 +101,8 @@ struct SwarChunk : SwarHalf<kWords> {
       const auto start = static_cast<unsigned>(std::countr_zero(written));
       const std::uint64_t after_run = written + (written & (0 - written));
       const auto length = static_cast<unsigned>(std::countr_zero(after_run)) - start;
-      for (unsigned copied = 0; copied < length; copied += 16) {
+      std::memcpy(out, in + start, 16);
+      for (unsigned copied = 16; copied < length; copied += 16) {
         std::memcpy(out + copied, in + start + copied, 16);
       }
       out += length;
