@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,10 +29,32 @@ Swept Sweep(const KernelLevel& level, const std::string& data, bool digest) {
   return swept;
 }
 
+// The sweep as defined, a byte at a time: what a build with the portable
+// level alone is held to.
+Swept SweepByDefinition(const std::string& data, bool digest) {
+  const std::string readable = data + std::string(kSweepGroup, '\x1a');
+  const std::size_t cut = std::min(data.find('\x1a'), data.size());
+  Swept swept{{cut, 0}, std::vector<std::uint64_t>(cut / kSweepGroup + 1, 0), {}};
+  for (std::size_t i = 0; i < kDigestLanes; ++i) swept.lanes[i] = 0x01000193 * (i + 1);
+  for (std::size_t at = 0; at < swept.line_ends.size() * kSweepGroup; ++at) {
+    if (readable[at] == '\r' || readable[at] == '\n') {
+      swept.line_ends[at / kSweepGroup] |= std::uint64_t{1} << at % kSweepGroup;
+    }
+  }
+  if (digest) {
+    swept.block.Digested = cut / kSweepGroup * kSweepGroup;
+    for (std::size_t at = 0; at < swept.block.Digested; at += kDigestWordBytes) {
+      DigestWord& lane = swept.lanes[at / kDigestWordBytes % kDigestLanes];
+      lane = DigestMix(lane, LoadWord(readable.data() + at));
+    }
+  }
+  return swept;
+}
+
 // Blocks of every length around the group edges, with line ends and
 // Ctrl-Z at random places; the bytes behind the data are all Ctrl-Z,
 // which must not count.
-TEST(SweepBlock, EveryLevelAsThePortableOne) {
+TEST(SweepBlock, EveryLevelAsDefined) {
   std::uint32_t random = 777;
   const auto next = [&random] {
     random = random * 1103515245 + 12345;
@@ -51,7 +74,7 @@ TEST(SweepBlock, EveryLevelAsThePortableOne) {
         }
         for (const bool digest : {false, true}) {
           const Swept got = Sweep(*level, data, digest);
-          const Swept want = Sweep(kPortableLevel, data, digest);
+          const Swept want = SweepByDefinition(data, digest);
           const std::string where = std::string(level->Name) + ", size " + std::to_string(size) +
                                     ", stop rate " + std::to_string(stop_rate);
           ASSERT_EQ(got.block.Cut, want.block.Cut) << where;

@@ -67,12 +67,11 @@ struct SwarChunk : SwarHalf<kWords> {
     const std::uint64_t x1011 = p[3] & ~p[2] & p[1] & p[0];
     const std::uint64_t x1101 = x11xx & ~p[1] & p[0];
     const std::uint64_t x100x = p[3] & ~p[2] & ~p[1];
-    const std::uint64_t digits = row3 & (~p[3] | (~p[2] & ~p[1]));  // 0 to 9
-    const std::uint64_t commas = row2 & x11xx & ~p[1] & ~p[0];      // 0x2C
-    const std::uint64_t slashes = row2 & x11xx & p[1] & p[0];       // 0x2F
+    const std::uint64_t digits = row3 & ~(p[3] & (p[2] | p[1]));         // 0 to 9
+    const std::uint64_t commas_slashes = row2 & x11xx & ~(p[1] ^ p[0]);  // 0x2C and 0x2F
     const std::uint64_t low5 = p[4] | p[3] | p[2] | p[1] | p[0];
     const std::uint64_t capitals =  // 0x41 to 0x5A
-        rows45 & low5 & (~p[4] | ~p[3] | (~p[2] & ~(p[1] & p[0])));
+        rows45 & low5 & ~(p[4] & p[3] & (p[2] | (p[1] & p[0])));
     const std::uint64_t tildes = rows47 & p[5] & p[4] & x11xx & p[1] & ~p[0];  // 0x7E
     const std::uint64_t openers = (row2 & x100x & ~p[0])                       // "("
                                   | (row3 & x11xx & ~p[1] & ~p[0])             // "<"
@@ -82,7 +81,8 @@ struct SwarChunk : SwarHalf<kWords> {
                                   | (row3 & x11xx & p[1] & ~p[0])  // ">"
                                   | (rows47 & p[4] & x1101)        // "]" and "}"
                                   | tildes;
-    return {digits | commas | slashes | capitals, commas, row3 & x1011, openers, closers};
+    return {digits | commas_slashes | capitals, commas_slashes & ~p[1], row3 & x1011, openers,
+            closers};
   }
 
   // Each run of written bytes is copied 16 bytes at a time and `out`
@@ -101,7 +101,8 @@ struct SwarChunk : SwarHalf<kWords> {
       const auto start = static_cast<unsigned>(std::countr_zero(written));
       const std::uint64_t after_run = written + (written & (0 - written));
       const auto length = static_cast<unsigned>(std::countr_zero(after_run)) - start;
-      for (unsigned copied = 0; copied < length; copied += 16) {
+      std::memcpy(out, in + start, 16);
+      for (unsigned copied = 16; copied < length; copied += 16) {
         std::memcpy(out + copied, in + start + copied, 16);
       }
       out += length;

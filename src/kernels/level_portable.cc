@@ -10,31 +10,31 @@
 
 namespace {
 
-// High bits set in each byte that is neither CR nor LF (kernels/swar.h).
-inline std::uint64_t NotLineEnds(std::uint64_t word, std::uint64_t low7) {
-  return (swar::NotEqualLow7(low7, '\r') & swar::NotEqualLow7(low7, '\n')) | word;
-}
+// The line ends of the 64 bytes at `group` and the first Ctrl-Z among
+// the first `limit` of them, or `limit`. Text holds hardly any control
+// bytes but CR and LF, so the word tests mark every byte below 0x1B
+// (kernels/swar.h), and each one marked is then looked at alone.
+struct SweptGroup {
+  std::uint64_t Ends;
+  std::size_t Stop;
+};
 
-// The line ends of the group at `group`.
-inline std::uint64_t GroupLineEnds(const char* group) {
-  std::uint64_t not_ends = 0;
+inline SweptGroup SweepGroup(const char* group, std::size_t limit) {
+  std::uint64_t not_control = 0;
   for (std::size_t k = 0; k < kSweepGroup / 8; ++k) {
     const std::uint64_t word = swar::Load(group + 8 * k);
-    not_ends |= std::uint64_t{swar::Gather(NotLineEnds(word, word & swar::kLow7))} << 8 * k;
+    const std::uint64_t at_least_1b = (word & swar::kLow7) + swar::Splat(0x80 - 0x1B);
+    not_control |= std::uint64_t{swar::Gather(at_least_1b | word)} << 8 * k;
   }
-  return ~not_ends;
-}
-
-// The first Ctrl-Z among the `limit` bytes at `group`, or `limit`.
-std::size_t FirstStop(const char* group, std::size_t limit) {
-  for (std::size_t k = 0; 8 * k < limit; ++k) {
-    const std::uint64_t word = swar::Load(group + 8 * k);
-    const std::uint64_t stops = ~(swar::NotEqualLow7(word & swar::kLow7, '\x1a') | word);
-    if ((stops & swar::kHigh) != 0) {
-      return std::min(limit, 8 * k + std::countr_zero(stops & swar::kHigh) / 8);
-    }
+  SweptGroup swept{~not_control, limit};
+  for (std::uint64_t control = ~not_control; control != 0; control &= control - 1) {
+    const auto at = static_cast<std::size_t>(std::countr_zero(control));
+    const char c = group[at];
+    if (c == '\r' || c == '\n') continue;
+    swept.Ends &= ~(std::uint64_t{1} << at);
+    if (c == '\x1a') swept.Stop = std::min(swept.Stop, at);
   }
-  return limit;
+  return swept;
 }
 
 // x86-64 before SSE4.1 multiplies no 32-bit vector lanes, and gcc's
@@ -62,8 +62,7 @@ template <std::size_t kFirst, std::size_t kCount>
 
 }  // namespace
 
-// Word at a time. A Ctrl-Z is looked for exactly only in a group that
-// may hold one, and the digest is mixed once the groups before the cut
+// Word at a time, and the digest mixed once the groups before the cut
 // are known.
 SweptBlock SweepBlockPortable(const char* data, std::size_t size, std::uint64_t* line_ends,
                               DigestWord* lanes) {
@@ -71,29 +70,17 @@ SweptBlock SweepBlockPortable(const char* data, std::size_t size, std::uint64_t*
   std::size_t base = 0;
   std::size_t cut = size;
   for (; base < whole; base += kSweepGroup) {
-    const char* group = data + base;
-    std::uint64_t not_ends = 0;
-    // The high bit of each byte of a Ctrl-Z stays clear, and of one that
-    // is 0x9A, which only sends the group to be looked at again.
-    std::uint64_t not_stops = swar::kHigh;
-    for (std::size_t k = 0; k < kSweepGroup / 8; ++k) {
-      const std::uint64_t word = swar::Load(group + 8 * k);
-      const std::uint64_t low7 = word & swar::kLow7;
-      not_ends |= std::uint64_t{swar::Gather(NotLineEnds(word, low7))} << 8 * k;
-      not_stops &= swar::NotEqualLow7(low7, '\x1a');
-    }
-    line_ends[base / kSweepGroup] = ~not_ends;
-    if ((not_stops & swar::kHigh) != swar::kHigh) {
-      const std::size_t stop = FirstStop(group, kSweepGroup);
-      if (stop < kSweepGroup) {
-        cut = base + stop;
-        break;
-      }
+    const SweptGroup group = SweepGroup(data + base, kSweepGroup);
+    line_ends[base / kSweepGroup] = group.Ends;
+    if (group.Stop < kSweepGroup) {
+      cut = base + group.Stop;
+      break;
     }
   }
   if (base == whole) {
-    line_ends[base / kSweepGroup] = GroupLineEnds(data + base);
-    cut = base + FirstStop(data + base, size - base);
+    const SweptGroup group = SweepGroup(data + base, size - base);
+    line_ends[base / kSweepGroup] = group.Ends;
+    cut = base + group.Stop;
   }
   if (lanes == nullptr) return {cut, 0};
   MixLanes<0, kDigestLanes / 2>(data, base / kSweepGroup, lanes);

@@ -4,10 +4,10 @@
 //
 // A word is always loaded with memory's first byte in its lowest 8 bits,
 // whatever the processor's byte order, so that byte i of a word is bit i
-// of a mask on every processor. The tests leave their answer in the high
-// bit of each byte (a "marker") and are exact: they work on the low 7
-// bits, where adding never carries into the next byte, and take the high
-// bit apart. The shorter "has a zero byte" form, (x - 0x01..) & ~x, also
+// of a mask on every processor. A test on the bytes of a word leaves its
+// answer in the high bit of each byte and is exact: it adds to the low 7
+// bits, which never carries into the next byte, and takes the high bit
+// apart. The shorter "has a zero byte" form, (x - 0x01..) & ~x, also
 // marks the byte above a true zero when that byte is 0x01, so it only
 // says whether a word holds one.
 #ifndef CTYCONV_KERNELS_SWAR_H_
@@ -35,18 +35,11 @@ inline std::uint64_t Load(const char* in) {
   return word;
 }
 
-// The high bit set in each byte of `low7` (a word's low 7 bits, `word &
-// kLow7`) that is not `c`, for a `c` below 0x80; the word's own high bits
-// are left to the caller.
-constexpr std::uint64_t NotEqualLow7(std::uint64_t low7, unsigned char c) {
-  return (low7 ^ Splat(c)) + kLow7;
-}
-
-// The markers of a word, bit i set where byte i's high bit is: the
+// The high bits of a word's bytes, bit i set where byte i's is: the
 // multiply moves the high bit of byte i to bit 56 + i, and no two of its
 // partial products land on the same bit, so nothing carries.
-constexpr unsigned Gather(std::uint64_t markers) {
-  return static_cast<unsigned>(((markers & kHigh) * 0x0002040810204081) >> 56);
+constexpr unsigned Gather(std::uint64_t word) {
+  return static_cast<unsigned>(((word & kHigh) * 0x0002040810204081) >> 56);
 }
 
 // The 8 bit planes of the kWords words at `in`, and of zeros after them
