@@ -139,6 +139,9 @@ function fitConsole() {
   }
 }
 
+// A phone turned, a window resized: the lines wrap anew.
+window.addEventListener('resize', fitConsole);
+
 // A new run ends the one before: like a second start of the program, it
 // begins from a clear console and without the last result.
 function convert(file) {
