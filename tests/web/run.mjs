@@ -290,7 +290,7 @@ function readySummary(console, name) {
 }
 
 // Everything inside the viewport's width, and the console wrapped instead
-// of scrolled sideways.
+// of scrolled sideways, and tall enough for what it holds.
 async function cutOff(page) {
   return page.evaluate(() => {
     const width = document.documentElement.clientWidth;
@@ -301,6 +301,7 @@ async function cutOff(page) {
     }
     const console = document.getElementById('console');
     if (console.scrollWidth > console.clientWidth) out.push(`the console is ${console.scrollWidth} px wide inside`);
+    if (console.scrollHeight > console.clientHeight + 1) out.push(`the console hides lines: ${console.scrollHeight} px in ${console.clientHeight}`);
     if (document.documentElement.scrollWidth > width) out.push(`the page is ${document.documentElement.scrollWidth} px`);
     return out;
   });
@@ -352,6 +353,11 @@ for (const browserName of chosenBrowsers) {
       for (const name of fs.readdirSync(casesDir).sort()) {
         const folder = path.join(casesDir, name);
         await t.test(name, { skip: notForThePage(folder) }, async () => {
+          // Each case on a fresh page, as the program starts afresh: a page
+          // that downloads fast loses downloads in Chromium (of 40 in a row
+          // the 11th, 22nd and 33rd never began).
+          await page.reload();
+          await page.waitForFunction(() => !document.getElementById('country-file').disabled);
           const inputs = fs.existsSync(path.join(folder, 'in')) ? fs.readdirSync(path.join(folder, 'in')) : [];
           const countryFile = inputs.find((file) => file.toLowerCase() === 'cty.dat');
           const date = dateOfCase(folder);
@@ -403,9 +409,9 @@ for (const browserName of chosenBrowsers) {
               assert.match(seen.summary, new RegExp(`^${countryFile} is not a country file .* at line ${line}\\.`));
             }
           }
+          assert.deepEqual(await page.evaluate(() => window.refused), []);
         });
       }
-      assert.deepEqual(await page.evaluate(() => window.refused), []);
       await page.close();
     });
 
@@ -682,40 +688,42 @@ for (const browserName of chosenBrowsers) {
         { name: 'cannot-run', prepare: () => delete window.WebAssembly, reach: async () => {} },
         { name: 'noscript', scripting: false, skip: lacks('scripting'), reach: async () => {} },
       ];
+      // One page per outcome, resized: a phone's width at its pixel ratio.
+      // Puppeteer reloads a page whose isMobile changes, so none is set;
+      // the page's viewport is the device width either way.
       const widths = [
-        { width: 1024, height: 900, name: 'desktop' },
-        { width: 390, height: 844, name: '390px', mobile: true },
-        { width: 360, height: 740, name: '360px', mobile: true },
+        { width: 1024, height: 900, name: 'desktop', ratio: 1 },
+        { width: 390, height: 844, name: '390px', ratio: 2 },
+        { width: 360, height: 740, name: '360px', ratio: 2 },
       ];
       const words = new Map();
       for (const { name, prepare, reach, scripting, skip } of outcomes) {
         await t.test(name, { skip }, async () => {
-          for (const { width, height, name: size, mobile } of widths) {
-            let page;
-            if (scripting === false) {
-              page = await browser.newPage();
-              await page.setJavaScriptEnabled(false);
-            } else {
-              ({ page } = await openPage(prepare));
-            }
-            await page.setViewport({ width, height, deviceScaleFactor: mobile ? 2 : 1, isMobile: mobile ?? false });
-            if (scripting === false) await page.goto(pageUrl);
-            await reach(page);
-            await page.screenshot({ path: shot(`${name}-${size}`), fullPage: true });
-            if (scripting === false) await page.setJavaScriptEnabled(true);
-            assert.deepEqual(await cutOff(page), [], `cut off at ${size}`);
-            if (scripting !== false) {
-              const seen = await shown(page);
-              assert.equal(seen.outcome, name);
-              words.set(name, seen.word);
-              // The colour comes with a word: the outcome reads apart
-              // without it.
-              assert.ok(seen.word !== '', `no word for ${name}`);
-              // On a phone the summary carries what the console says.
-              if (name === 'ready') assert.match(seen.summary, /135 prefixes/);
-            }
-            await page.close();
+          let page;
+          if (scripting === false) {
+            page = await browser.newPage();
+            await page.setJavaScriptEnabled(false);
+            await page.goto(pageUrl);
+          } else {
+            ({ page } = await openPage(prepare));
           }
+          await reach(page);
+          for (const { width, height, name: size, ratio } of widths) {
+            await page.setViewport({ width, height, deviceScaleFactor: ratio });
+            await page.screenshot({ path: shot(`${name}-${size}`), fullPage: true });
+            assert.deepEqual(await cutOff(page), [], `cut off at ${size}`);
+          }
+          if (scripting !== false) {
+            const seen = await shown(page);
+            assert.equal(seen.outcome, name);
+            words.set(name, seen.word);
+            // The colour comes with a word: the outcome reads apart
+            // without it.
+            assert.ok(seen.word !== '', `no word for ${name}`);
+            // On a phone the summary carries what the console says.
+            if (name === 'ready') assert.match(seen.summary, /135 prefixes/);
+          }
+          await page.close();
         });
       }
       const told = [...words.values()];
