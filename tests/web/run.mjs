@@ -81,7 +81,6 @@ before(async () => {
 });
 
 after(() => {
-  if (process.env.DEBUG_PROXY) console.log('# proxied', JSON.stringify(proxied));
   proxy.close();
   fs.rmSync(scratch, { recursive: true, force: true });
 });
