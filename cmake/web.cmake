@@ -20,20 +20,22 @@ set_property(TARGET ctyconv APPEND PROPERTY LINK_DEPENDS ${web_library})
 
 find_program(NODE_EXECUTABLE NAMES node nodejs REQUIRED)
 set(page_dir ${CMAKE_BINARY_DIR}/page)
-set(page_files ${page_dir}/index.html ${page_dir}/ctyconv.css ${page_dir}/ctyconv.js)
+# The page shows the version it was built as.
+configure_file(web/index.html ${page_dir}/index.html @ONLY)
+set(page_files ${page_dir}/ctyconv.css ${page_dir}/ctyconv.js)
 add_custom_command(
   OUTPUT ${page_files}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${page_dir}
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/ctyconv.css ${page_dir}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/ctyconv.css ${page_dir}
   COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/bundle.mjs ${page_dir}/ctyconv.js
     ${CMAKE_SOURCE_DIR}/web/page.js $<TARGET_FILE_DIR:ctyconv>/ctyconv-module.js
     $<TARGET_FILE_DIR:ctyconv>/ctyconv-module.wasm ${CMAKE_SOURCE_DIR}/web/worker.js
-  DEPENDS ctyconv web/index.html web/ctyconv.css web/page.js web/worker.js web/bundle.mjs
+  DEPENDS ctyconv web/ctyconv.css web/page.js web/worker.js web/bundle.mjs
   COMMENT "Bundling the page in ${page_dir}"
   VERBATIM)
 add_custom_target(page ALL DEPENDS ${page_files})
 
-install(FILES ${page_files} DESTINATION .)
+install(FILES ${page_dir}/index.html ${page_files} DESTINATION .)
 install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
 
 set(CPACK_PACKAGE_NAME ctyconv)

@@ -1,10 +1,18 @@
 // One conversion run. The page makes a worker of this script (with the
-// module and its bytes in front of it) for every run and ends it when the
-// run ends, so every run starts from a fresh module, as a process does.
-self.onmessage = (event) => {
+// module's code in front of it) for every run and ends it when the run
+// ends, so every run starts from a fresh instance, as a process does. The
+// page compiles the module once and hands it to each run.
+self.onmessage = ({ data }) => {
+  const report = (message, transfer) => self.postMessage(message, transfer || []);
   createCtyconv({
-    wasmBinary: moduleBytes,
-    countryFile: event.data.countryFile,
-    report: (message, transfer) => self.postMessage(message, transfer || []),
+    instantiateWasm: (imports, receiveInstance) => {
+      WebAssembly.instantiate(data.module, imports).then(
+        (instance) => receiveInstance(instance, data.module),
+        (error) => report({ kind: 'failed', text: String(error.message || error) }),
+      );
+      return {};
+    },
+    countryFile: data.countryFile,
+    report,
   });
 };

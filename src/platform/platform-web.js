@@ -23,7 +23,8 @@ mergeInto(LibraryManager.library, {
     } catch (error) {
       // A file moved away or changed on disk since it was chosen; the
       // numbers are those a POSIX system gives for the like.
-      if (error.name === 'NotFoundError') return -2;
+      // Firefox names a deleted file by its own error name.
+      if (error.name === 'NotFoundError' || error.name === 'NS_ERROR_FILE_NOT_FOUND') return -2;
       if (error.name === 'SecurityError') return -13;
       return -5;
     }
