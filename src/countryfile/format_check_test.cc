@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "countryfile/layout_rules.h"
 #include "test/temp_folder.h"
 
 namespace {
+
+using layout_rules::IsBadLine;
 
 const std::string kGermany =
     "Germany:                  14:  28:  EU:   51.00:   -10.00:    -1.0:  DL:";
