@@ -3,8 +3,8 @@
 # that the page works from file:// and needs no fetch.
 set_target_properties(ctyconv PROPERTIES OUTPUT_NAME ctyconv-module)
 set(web_library ${CMAKE_SOURCE_DIR}/src/platform/platform-web.js)
-# No memory growth: the run keeps to its fixed blocks (two read blocks and
-# two write buffers of 1 MiB) for any input size, and a run that needed
+# No memory growth: the run keeps to its fixed blocks (one read block and
+# one write buffer of 256 KiB) for any input size, and a run that needed
 # more would stop instead of growing.
 target_link_options(ctyconv PRIVATE
   -sENVIRONMENT=worker

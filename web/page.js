@@ -4,6 +4,7 @@
 // moduleBase64; the build puts both in front of this code.
 const picker = document.getElementById('country-file');
 const againButton = document.getElementById('convert');
+const foldButton = document.getElementById('convert-folded');
 const downloadButton = document.getElementById('download');
 const copyButton = document.getElementById('copy-console');
 const copyNote = document.getElementById('copy-note');
@@ -97,6 +98,7 @@ const compiled =
 const workerUrl = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
 
 let chosenFile = null;
+let foldChosen = false;  // the last run's, which "Convert again" repeats
 let worker = null;
 let runs = 0;
 let targetUrl = null;
@@ -144,8 +146,10 @@ window.addEventListener('resize', fitConsole);
 
 // A new run ends the one before: like a second start of the program, it
 // begins from a clear console and without the last result.
-function convert(file) {
+function convert(file, fold = false) {
   const thisRun = ++runs;
+  foldChosen = fold;
+  foldButton.hidden = true;
   if (worker !== null) worker.terminate();
   worker = null;
   offerTarget(null);
@@ -178,6 +182,8 @@ function convert(file) {
     else target = null;
     offerTarget(target);
     showOutcome(kind, text, errorLines);
+    // The program points at --fold where it would help; so does the page.
+    foldButton.hidden = !(kind === 'refused' && !fold && errorLines.some((line) => line.startsWith('ctyconv --fold ')));
     fitConsole();
     copyButton.disabled = consoleBox.value === '';
     runSection.dataset.run = 'ended';
@@ -233,7 +239,7 @@ function convert(file) {
         event.preventDefault();
         end('stopped', `The conversion stopped: ${event.message || 'the browser ended it'}.`);
       };
-      run.postMessage({ module, countryFile: file });
+      run.postMessage({ module, countryFile: file, fold });
     },
     (error) => thisRun === runs && end('cannot-run', `This browser cannot run the converter's WebAssembly: ${error.message}.`),
   );
@@ -255,7 +261,11 @@ picker.addEventListener('change', () => {
 });
 
 againButton.addEventListener('click', () => {
-  if (chosenFile !== null) convert(chosenFile);
+  if (chosenFile !== null) convert(chosenFile, foldChosen);
+});
+
+foldButton.addEventListener('click', () => {
+  if (chosenFile !== null) convert(chosenFile, true);
 });
 
 // A file dropped anywhere on the page is taken; anything else dragged

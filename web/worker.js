@@ -12,6 +12,8 @@ self.onmessage = ({ data }) => {
       );
       return {};
     },
+    // The page's one option, as the program takes it on its command line.
+    arguments: data.fold ? ['--fold'] : [],
     countryFile: data.countryFile,
     report,
   });

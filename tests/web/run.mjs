@@ -51,11 +51,18 @@ const dayInUtc = (date) => date.toISOString().slice(0, 10).split('-').reverse().
 // The page has no folder, no command line and no standard streams: it gets
 // one chosen File (or none) and offers one download. A case that needs more
 // does not apply, for the reason given.
+function foldedCase(folder) {
+  const args = path.join(folder, 'args');
+  return fs.existsSync(args) && fs.readFileSync(args, 'latin1').trim() === '--fold';
+}
+
 function notForThePage(folder) {
   const has = (file) => fs.existsSync(path.join(folder, file));
-  if (has('args')) return 'the page has no command line';
+  // Its one option is a button, which a refusal of today's layout offers.
+  if (has('args') && !foldedCase(folder)) return 'the page has no command line';
   if (has('fsize')) return 'a file-size limit (ulimit -f) binds a process, not a Blob';
   if (has('streams')) return 'the page has no standard streams, its console is a text box';
+  if (has('tz')) return "the page dates the file in the browser's own time zone, not a case's";
   if (has('setup')) return 'it makes a folder, link, FIFO, socket or device, and the page has no folder';
   return undefined;
 }
@@ -351,7 +358,7 @@ for (const browserName of chosenBrowsers) {
       const { page } = await openPage();
       for (const name of fs.readdirSync(casesDir).sort()) {
         const folder = path.join(casesDir, name);
-        await t.test(name, { skip: notForThePage(folder) }, async () => {
+        await t.test(name, { skip: notForThePage(folder) }, async (c) => {
           // Each case on a fresh page, as the program starts afresh: a page
           // that downloads fast loses downloads in Chromium (of 40 in a row
           // the 11th, 22nd and 33rd never began).
@@ -366,6 +373,18 @@ for (const browserName of chosenBrowsers) {
             await emptyPicker(page);
           } else {
             await chooseFile(page, userFile(path.join(folder, 'in', countryFile), countryFile, date));
+          }
+          if (foldedCase(folder)) {
+            // The plain run first, as the page always starts; --fold is
+            // what its button runs, when the refusal points at it.
+            if (await page.$eval('#convert-folded', (button) => button.hidden)) {
+              c.skip('the plain run is not refused for the layout of today\'s files, so the page offers no folding');
+              return;
+            }
+            await page.$eval('#run', (run) => delete run.dataset.run);
+            await page.click('#convert-folded');
+            await runEnded(page);
+            assert.equal(await page.$eval('#convert-folded', (button) => button.hidden), true);
           }
           // Standard error follows standard output in every case, so the
           // console box holds one after the other.
