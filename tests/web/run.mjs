@@ -748,6 +748,32 @@ for (const browserName of chosenBrowsers) {
       assert.equal(new Set(told).size, told.length, told.join(', '));
     });
 
+    test('a refusal of the layout of today\'s files offers folding, which then converts', async () => {
+      const { page } = await openPage();
+      const todays = path.join(casesDir, 'fold_converts_todays_layout', 'in', 'CTY.DAT');
+      await chooseFile(page, userFile(todays, 'CTY.DAT', caseDate));
+      assert.equal((await shown(page)).outcome, 'refused');
+      assert.equal(await page.$eval('#convert-folded', (button) => button.hidden), false);
+      for (const { width, height, name, ratio } of [
+        { width: 1024, height: 900, name: 'desktop', ratio: 1 },
+        { width: 360, height: 740, name: '360px', ratio: 2 },
+      ]) {
+        await page.setViewport({ width, height, deviceScaleFactor: ratio });
+        await page.screenshot({ path: shot(`refused-todays-layout-${name}`), fullPage: true });
+        assert.deepEqual(await cutOff(page), [], `cut off at ${name}`);
+      }
+      await page.$eval('#run', (run) => delete run.dataset.run);
+      await page.focus('#convert-folded');
+      await page.keyboard.press('Enter');
+      await runEnded(page);
+      assert.equal((await shown(page)).outcome, 'ready');
+      assert.equal(await page.$eval('#convert-folded', (button) => button.hidden), true);
+      await page.screenshot({ path: shot('folded-360px'), fullPage: true });
+      const expected = fs.readFileSync(path.join(casesDir, 'fold_converts_todays_layout', 'VEXA.NEW'));
+      assert.ok((await downloaded(page)).equals(expected), 'the folded VEXA.NEW differs from ctyconv --fold');
+      await page.close();
+    });
+
     test('on a phone in dark mode the page fits the screen', { skip: lacks('mediaFeatures') }, async () => {
       const { page } = await openPage();
       await page.setViewport({ width: 375, height: 740, deviceScaleFactor: 2, isMobile: true });
