@@ -28,21 +28,24 @@ if(NOT WIN32)
   add_test(NAME fault_walk
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fault_walk.sh
       ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:ctyconv_faulty>)
-  # Again with reads and writes that move a random part of what they ask
-  # for, so that the walk meets the calls they add.
-  add_test(NAME fault_walk_short_moves
-    COMMAND ${CMAKE_COMMAND} -E env CTYCONV_SHORT_MOVES=7
-      bash ${CMAKE_SOURCE_DIR}/tests/fault_walk.sh
-      ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:ctyconv_faulty>)
-  # Every case, and generated files, with such reads and writes give what
-  # a plain run gives.
+  # Every case with reads and writes that move a random part of what they
+  # ask for gives what a plain run gives.
   add_test(NAME whole_process_cases_short_moves
     COMMAND ${CMAKE_COMMAND} -E env CTYCONV_SHORT_MOVES=3
       bash ${CMAKE_SOURCE_DIR}/tests/run_cases.sh ${CMAKE_SOURCE_DIR}/tests/cases
       ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:ctyconv_faulty>)
-  add_test(NAME generated_files_short_moves
-    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/short_moves.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
-      $<TARGET_FILE:generate_country_file> $<TARGET_FILE:ctyconv> $<TARGET_FILE:ctyconv_faulty>)
+  # The walk again with such moves, so that it meets the calls they add,
+  # and 200 generated files. The loops they go through are the same on
+  # every processor, and under qemu-arm, beside the other suites of the
+  # cross builds, they took 57 s and 134 s: native builds run them.
+  if(NOT CMAKE_CROSSCOMPILING)
+    add_test(NAME fault_walk_short_moves
+      COMMAND ${CMAKE_COMMAND} -E env CTYCONV_SHORT_MOVES=7
+        bash ${CMAKE_SOURCE_DIR}/tests/fault_walk.sh $<TARGET_FILE:ctyconv_faulty>)
+    add_test(NAME generated_files_short_moves
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/short_moves.sh
+        $<TARGET_FILE:generate_country_file> $<TARGET_FILE:ctyconv> $<TARGET_FILE:ctyconv_faulty>)
+  endif()
 endif()
 
 # Counts past 16 bits without large files on disk.

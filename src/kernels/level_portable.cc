@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -10,31 +9,34 @@
 
 namespace {
 
+// The high bit of each byte of `word` that equals `c`, exactly.
+inline std::uint64_t Equal(std::uint64_t word, unsigned char c) {
+  const std::uint64_t t = word ^ swar::Splat(c);
+  return ~(((t & swar::kLow7) + swar::kLow7) | t) & swar::kHigh;
+}
+
 // The line ends of the 64 bytes at `group` and the first Ctrl-Z among
 // the first `limit` of them, or `limit`. Text holds hardly any control
-// bytes but CR and LF, so the word tests mark every byte below 0x1B
-// (kernels/swar.h), and each one marked is then looked at alone.
+// bytes but CR and LF, so one word test marks every byte below 0x1B
+// (kernels/swar.h), and only a word with one is tested exactly; a run of
+// NUL bytes, as a file with a hole gives, costs no more than that.
 struct SweptGroup {
   std::uint64_t Ends;
   std::size_t Stop;
 };
 
 inline SweptGroup SweepGroup(const char* group, std::size_t limit) {
-  std::uint64_t not_control = 0;
+  std::uint64_t ends = 0;
+  std::uint64_t stops = 0;
   for (std::size_t k = 0; k < kSweepGroup / 8; ++k) {
     const std::uint64_t word = swar::Load(group + 8 * k);
     const std::uint64_t at_least_1b = (word & swar::kLow7) + swar::Splat(0x80 - 0x1B);
-    not_control |= std::uint64_t{swar::Gather(at_least_1b | word)} << 8 * k;
+    if ((~(at_least_1b | word) & swar::kHigh) == 0) continue;
+    ends |= std::uint64_t{swar::Gather(Equal(word, '\r') | Equal(word, '\n'))} << 8 * k;
+    stops |= std::uint64_t{swar::Gather(Equal(word, 0x1A))} << 8 * k;
   }
-  SweptGroup swept{~not_control, limit};
-  for (std::uint64_t control = ~not_control; control != 0; control &= control - 1) {
-    const auto at = static_cast<std::size_t>(std::countr_zero(control));
-    const char c = group[at];
-    if (c == '\r' || c == '\n') continue;
-    swept.Ends &= ~(std::uint64_t{1} << at);
-    if (c == '\x1a') swept.Stop = std::min(swept.Stop, at);
-  }
-  return swept;
+  if (limit < kSweepGroup) stops &= (std::uint64_t{1} << limit) - 1;
+  return {ends, stops == 0 ? limit : static_cast<std::size_t>(std::countr_zero(stops))};
 }
 
 // x86-64 before SSE4.1 multiplies no 32-bit vector lanes, and gcc's
