@@ -47,6 +47,7 @@ function notForThePage(folder) {
   if (has('fsize')) return 'a file-size limit (ulimit -f) binds a process, not a Blob';
   if (has('streams')) return 'the page has no standard streams, its console is a text box';
   if (has('setup')) return 'it makes a folder, link, FIFO, socket or device, and the page has no folder';
+  if (has('tz')) return "its TZ is a process's, and the page takes the browser's zone";
   return undefined;
 }
 
