@@ -64,7 +64,6 @@ function notForThePage(folder) {
   if (has('streams')) return 'the page has no standard streams, its console is a text box';
   if (has('tz')) return "the page dates the file in the browser's own time zone, not a case's";
   if (has('setup')) return 'it makes a folder, link, FIFO, socket or device, and the page has no folder';
-  if (has('tz')) return "its TZ is a process's, and the page takes the browser's zone";
   return undefined;
 }
 
