@@ -34,14 +34,18 @@ mkfifo fifo/VEXA.NEW
    sleep 0.002
  done) < fifo/VEXA.NEW &
 pids+=($!)
-(cd fifo && exec env TZ=UTC timeout 60 "${bin[@]}" > console 2>&1 < /dev/null) &
+# The program itself in the background, so that the stops reach it; a
+# watchdog ends a run that hangs.
+(cd fifo && exec env TZ=UTC "${bin[@]}" > console 2>&1 < /dev/null) &
 run=$!
 pids+=($run)
+(sleep 60 && kill -KILL "$run") > /dev/null 2>&1 &
+pids+=($!)
 for ((i = 0; i < 40; i++)); do
   sleep 0.02
-  pkill -STOP -P "$run" 2> /dev/null
+  kill -STOP "$run" 2> /dev/null
   sleep 0.01
-  pkill -CONT -P "$run" 2> /dev/null
+  kill -CONT "$run" 2> /dev/null
 done
 wait "$run"
 echo $? > fifo/status
