@@ -16,29 +16,17 @@ namespace {
 
 // One loop per layout, so that the old one runs as it always has. Without
 // --fold, cutting a line to its first 255 characters cannot change the
-// verdict: either way it is too long. The lines inside a block are walked
-// with the position in a register; the one that runs into the next block
-// comes from ReadCountryLine.
+// verdict: either way it is too long.
 template <bool kFold>
 std::uint64_t FindFirstBadLine() {
   std::uint64_t line_number = 0;
-  CountryLine line;
   while (!AtEnd()) {
-    BlockLines lines = LinesInBlock();
-    while (NextLineInBlock(lines, line)) {
-      ++line_number;
-      if (!IsBadLine(line, lines.Cut, kFold)) continue;
-      LeaveBlockLines(lines);
+    ++line_number;
+    const CountryLine line = ReadCountryLine();
+    if (IsBadLine(line, LastLineCut(), kFold)) {
       NoteBadLine(line, kFold);
       return line_number;
     }
-    LeaveBlockLines(lines);
-    if (AtEnd()) break;
-    ++line_number;
-    line = ReadCountryLine();
-    if (!IsBadLine(line, LastLineCut(), kFold)) continue;
-    NoteBadLine(line, kFold);
-    return line_number;
   }
   return 0;
 }

@@ -68,29 +68,7 @@ inline bool HasHeaderColons(CountryLine line) {
 
 inline bool EndsPrefixLine(CountryLine line) { return line.back() == ',' || line.back() == ';'; }
 
-// The rules of a header, a line that does not start with a blank, for a
-// line of at most the longest good length.
-[[gnu::always_inline]] inline bool BreaksHeaderLayout(CountryLine line) {
-  return !HasHeaderColons(line) || !HasContinentCode(line);
-}
-
-[[gnu::always_inline]] inline bool BreaksLayout(CountryLine line,
-                                                std::size_t max_length = kMaxGoodLength) {
-  if (line.empty() || line.size() > max_length) return true;
-  if (IsPrefixLine(line)) return !EndsPrefixLine(line);
-  return BreaksHeaderLayout(line);
-}
-
-// Whether the check refuses a line it read as `line`, `cut` when the
-// reader kept only part of it; with `fold`, by the rules of today's
-// layout. The check's own loop calls it with `fold` fixed, so the test
-// of the other layout drops out.
-[[gnu::always_inline]] inline bool IsBadLine(CountryLine line, bool cut, bool fold) {
-  if (fold) return !IsCommentLine(line) && (cut || BreaksLayout(line, kMaxFoldLength));
-  return BreaksLayout(line);
-}
-
-// The rules in the order BreaksLayout tests them, so that a bad line is
+// The rules in the order the check tests them, so that a bad line is
 // reported by the first one it breaks.
 enum class Rule : unsigned char {
   kNone,
@@ -102,13 +80,25 @@ enum class Rule : unsigned char {
 };
 
 // The first rule that `line` breaks; `cut` when the reader kept only part
-// of it.
-inline Rule FirstBrokenRule(CountryLine line, bool cut, std::size_t max_length) {
+// of it. Inline everywhere: the check runs it on every line.
+[[gnu::always_inline]] inline Rule FirstBrokenRule(CountryLine line, bool cut,
+                                                   std::size_t max_length) {
   if (cut || line.size() > max_length) return Rule::kLength;
   if (line.empty()) return Rule::kNotEmpty;
   if (IsPrefixLine(line)) return EndsPrefixLine(line) ? Rule::kNone : Rule::kPrefixLineEnd;
   if (!HasHeaderColons(line)) return Rule::kHeaderColons;
   return HasContinentCode(line) ? Rule::kNone : Rule::kContinentCode;
+}
+
+// Whether the check refuses a line it read as `line`, `cut` when the
+// reader kept only part of it; with `fold`, by the rules of today's
+// layout. The check's own loop calls it with `fold` fixed, so the test
+// of the other layout drops out. Without --fold a cut line is too long
+// either way.
+[[gnu::always_inline]] inline bool IsBadLine(CountryLine line, bool cut, bool fold) {
+  if (fold)
+    return !IsCommentLine(line) && FirstBrokenRule(line, cut, kMaxFoldLength) != Rule::kNone;
+  return FirstBrokenRule(line, false, kMaxGoodLength) != Rule::kNone;
 }
 
 // What a refusal says of each rule, after "Line N "; the length rule's

@@ -122,40 +122,6 @@ inline CountryLine ReadCountryLine() {
 // of exactly that many characters reads the same as a longer one.
 inline bool LastLineCut() { return country_file::LineCut; }
 
-// The lines of the block in hand that end inside it, for a pass that
-// walks them with the position in a register rather than in memory: per
-// line, the reader's own steps are a good part of a pass's work.
-struct BlockLines {
-  const char* Data;
-  std::size_t At;
-  std::size_t Limit;
-  bool Cut;  // the line given last lost characters past kMaxLineLength
-};
-
-inline BlockLines LinesInBlock() {
-  using namespace country_file;
-  return {Block, Position, Limit, LineCut};
-}
-
-// The next line that ends inside the block; false, taking nothing, where
-// the line runs on into the next block or the block has ended.
-inline bool NextLineInBlock(BlockLines& lines, CountryLine& line) {
-  using namespace country_file;
-  const std::size_t end = FindLineEnd(lines.At);
-  if (end == lines.Limit) return false;
-  const std::size_t size = end - lines.At;
-  lines.Cut = size > kMaxLineLength;
-  line = {lines.Data + lines.At, std::min(size, kMaxLineLength)};
-  lines.At = LineAfterIn(lines.Data, end);
-  return true;
-}
-
-// Hands the position back, so that AtEnd and ReadCountryLine go on from it.
-inline void LeaveBlockLines(const BlockLines& lines) {
-  country_file::Position = lines.At;
-  country_file::LineCut = lines.Cut;
-}
-
 // What the current pass has read so far: its bytes up to the data's end
 // and a digest of them that does not depend on how the reads fell. Two
 // passes over the same data give the same figures.

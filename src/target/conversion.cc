@@ -142,19 +142,11 @@ template <bool kFold>
 }
 
 // Both layouts in one loop, each compiled on its own, so that the old one
-// runs as it always has. The lines inside a block are walked with the
-// position in a register; the one that runs into the next block comes
-// from ReadCountryLine.
+// runs as it always has.
 template <bool kFold>
 void ConvertLines() {
   const KernelLevel& kernels = Kernels();
-  CountryLine line;
-  while (!AtEnd()) {
-    BlockLines lines = LinesInBlock();
-    while (NextLineInBlock(lines, line)) TakeLine<kFold>(kernels, line);
-    LeaveBlockLines(lines);
-    if (!AtEnd()) TakeLine<kFold>(kernels, ReadCountryLine());
-  }
+  while (!AtEnd()) TakeLine<kFold>(kernels, ReadCountryLine());
 }
 
 }  // namespace
