@@ -36,19 +36,6 @@ inline bool IsStarred(CountryLine line) {
   return line.size() >= kStarColumn && line[kStarColumn - 1] == '*';
 }
 
-// The country's name runs to the first ":" of its header, inclusive; to
-// its end when it has none.
-inline std::size_t NameLength(CountryLine header) {
-  const std::size_t colon = header.find(':');
-  return colon == CountryLine::npos ? header.size() : colon + 1;
-}
-
-// Columns 70 to 74 of a header, as many of them as it has.
-inline CountryLine PrefixField(CountryLine header) {
-  if (header.size() < kPrefixFieldColumn) return {};
-  return header.substr(kPrefixFieldColumn - 1, kPrefixFieldLength);
-}
-
 constexpr CountryLine kContinentCodes[] = {"NA:", "SA:", "AF:", "EU:", "OC:", "AS:"};
 
 // Columns 37 to 39, of a line that has them: one of the codes.

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "countryfile/layout_rules.h"
 #include "countryfile/reader.h"
 #include "kernels/kernels.h"
+#include "kernels/swar.h"
 #include "target/target_file.h"
 
 EntryState Entry;
@@ -19,18 +21,111 @@ static_assert(kKernelOverread <= kLineSlack, "the kernels load past a line's end
 constexpr std::string_view kFixedCountries[] = {"JA", "VE", "PY", "LU", "VK",
                                                 "CE", "ZL", "ZS", "K"};
 
-// Each as its characters packed into one number, the first highest, and
-// their count above them, so that "K" and a NUL before it differ.
-constexpr auto kPackedFixedCountries = [] {
-  std::array<std::uint32_t, std::size(kFixedCountries)> packed{};
-  for (std::size_t i = 0; i < packed.size(); ++i) {
-    for (const char c : kFixedCountries[i]) {
-      packed[i] = packed[i] << 8 | static_cast<unsigned char>(c);
+// A primary prefix as one word: its characters from the lowest byte up
+// (swar::Load), blanks after them. A header's field becomes one by a few
+// word operations instead of a loop over its characters, and a fixed
+// country is one compare per country.
+using PrefixWord = std::uint64_t;
+
+constexpr PrefixWord kBlanks = swar::Splat(' ');
+constexpr PrefixWord kPrefixBytes = (std::uint64_t{1} << 8 * kPrefixLength) - 1;
+
+constexpr auto kFixedWords = [] {
+  std::array<PrefixWord, std::size(kFixedCountries)> words{};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    words[i] = kBlanks & kPrefixBytes;
+    for (std::size_t k = 0; k < kFixedCountries[i].size(); ++k) {
+      words[i] ^= (static_cast<std::uint64_t>(kFixedCountries[i][k]) ^ ' ') << 8 * k;
     }
-    packed[i] |= static_cast<std::uint32_t>(kFixedCountries[i].size()) << 16;
   }
-  return packed;
+  return words;
 }();
+
+// The fixed countries by a multiplicative hash of their words, found
+// here, into a table with no two in one slot: one compare per header.
+constexpr unsigned kFixedSlotBits = 4;
+
+constexpr unsigned FixedSlot(PrefixWord prefix, std::uint64_t factor) {
+  return static_cast<unsigned>((prefix & kPrefixBytes) * factor >> (64 - kFixedSlotBits));
+}
+
+constexpr std::uint64_t kFixedFactor = [] {
+  for (std::uint64_t factor = 0x9E3779B97F4A7C15;; factor += 0x9E3779B97F4A7C16) {
+    unsigned taken = 0;
+    bool clash = false;
+    for (const PrefixWord word : kFixedWords) {
+      const unsigned slot = 1U << FixedSlot(word, factor);
+      clash = clash || (taken & slot) != 0;
+      taken |= slot;
+    }
+    if (!clash) return factor;
+  }
+}();
+
+constexpr auto kFixedSlots = [] {
+  std::array<PrefixWord, std::size_t{1} << kFixedSlotBits> slots{};  // 0 is no prefix's word
+  for (const PrefixWord word : kFixedWords) slots[FixedSlot(word, kFixedFactor)] = word;
+  return slots;
+}();
+
+bool IsFixedWord(PrefixWord prefix) {
+  return kFixedSlots[FixedSlot(prefix, kFixedFactor)] == (prefix & kPrefixBytes);
+}
+
+// 0xFF in each byte of `word` that equals `c`, exactly (kernels/swar.h).
+constexpr std::uint64_t BytesEqual(std::uint64_t word, unsigned char c) {
+  const std::uint64_t t = word ^ swar::Splat(c);
+  const std::uint64_t high = ~(((t & swar::kLow7) + swar::kLow7) | t) & swar::kHigh;
+  return (high >> 7) * 0xFF;
+}
+
+// The country's name runs to the first ":" of its header, inclusive; to
+// its end when it has none. Names are short, so the ":" is looked for a
+// word at a time in the kLineSlack bytes that any line may be read past.
+std::size_t NameLength(CountryLine header) {
+  for (std::size_t at = 0; at < kLineSlack && at < header.size(); at += 8) {
+    const std::uint64_t colons = BytesEqual(swar::Load(header.data() + at), ':');
+    if (colons != 0) {
+      return std::min(at + static_cast<std::size_t>(std::countr_zero(colons)) / 8 + 1,
+                      header.size());
+    }
+  }
+  const std::size_t colon = header.find(':', kLineSlack);
+  return colon == CountryLine::npos ? header.size() : colon + 1;
+}
+
+// The first `size` (at most kPrefixLength - 1) characters of `field`
+// without blanks and ":". Nearly every field has its characters first,
+// as "DL:  " does; those need no moving.
+inline PrefixWord NormalizePrefixWord(std::uint64_t field, std::size_t size) {
+  const std::uint64_t present = (std::uint64_t{1} << 8 * size) - 1;
+  const std::uint64_t kept = present & ~(BytesEqual(field, ' ') | BytesEqual(field, ':'));
+  if ((kept & (kept + 1)) == 0) return (field & kept) | (kBlanks & ~kept);
+  PrefixWord prefix = kBlanks;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint64_t c = field >> 8 * i & 0xFF;
+    if ((kept >> 8 * i & 1) == 0) continue;
+    prefix ^= (c ^ ' ') << 8 * at++;
+  }
+  return prefix;
+}
+
+// The field of a header as NormalizePrefixWord takes it: a header's
+// text is followed by kLineSlack readable bytes, so one load takes it
+// whole.
+PrefixWord HeaderPrefix(CountryLine header) {
+  using namespace layout_rules;
+  if (header.size() < kPrefixFieldColumn) return kBlanks;
+  const std::size_t size = std::min(header.size() - (kPrefixFieldColumn - 1), kPrefixFieldLength);
+  return NormalizePrefixWord(swar::Load(header.data() + kPrefixFieldColumn - 1), size);
+}
+
+// The bytes of `prefix` in memory's order.
+void StorePrefix(PrefixWord prefix, char* out) {
+  if constexpr (std::endian::native == std::endian::big) prefix = __builtin_bswap64(prefix);
+  std::memcpy(out, &prefix, sizeof prefix);
+}
 
 // The longest line the conversion writes: a prefix line's start and all
 // 255 characters kept, its line end, and the kernels' scratch behind it.
@@ -45,7 +140,7 @@ static_assert(kMaxLineOutput <= kMaxPiece);
 void TakeHeaderLine(CountryLine header) {
   char* out = Reserve(kMaxLineOutput);
   *out++ = '#';
-  const std::size_t name = layout_rules::NameLength(header);
+  const std::size_t name = NameLength(header);
   if (name <= kUsualName) {
     std::memcpy(out, header.data(), kUsualName);
   } else {
@@ -56,14 +151,15 @@ void TakeHeaderLine(CountryLine header) {
   *out++ = '\n';
   Commit(out);
 
-  const PrefixText prefix = NormalizePrefix(layout_rules::PrefixField(header));
+  const PrefixWord prefix = HeaderPrefix(header);
   Entry.LineStart[0] = '1';
   Entry.LineStart[1] = ' ';
-  std::memcpy(Entry.LineStart + 2, prefix.Chars, kPrefixLength);
+  static_assert(2 + sizeof prefix <= sizeof Entry.LineStart);
+  StorePrefix(prefix, Entry.LineStart + 2);
   Entry.LineStart[2 + kPrefixLength] = ',';
   Entry.LineStartSize = 3 + kPrefixLength;
   Entry.Dropped = false;
-  Entry.Fixed = IsFixedCountry(prefix.View());
+  Entry.Fixed = IsFixedWord(prefix);
 }
 
 void WritePrefixLine(const KernelLevel& kernels, CountryLine line) {
@@ -152,33 +248,25 @@ void ConvertLines() {
 }  // namespace
 
 PrefixText NormalizePrefix(std::string_view field) {
+  char chars[sizeof(PrefixWord)] = {};
+  field = field.substr(0, kPrefixLength - 1);
+  std::memcpy(chars, field.data(), field.size());
   PrefixText prefix;
-  std::memset(prefix.Chars, ' ', kPrefixLength);
-  // Every character is stored and a dropped one is overwritten by the
-  // next: no branch that goes either way. The field's five never fill
-  // all six.
-  std::size_t kept = 0;
-  for (const char c : field.substr(0, kPrefixLength - 1)) {
-    const bool keep = c != ' ' && c != ':';
-    prefix.Chars[kept] = keep ? c : ' ';
-    kept += keep;
-  }
+  char word[sizeof(PrefixWord)];
+  StorePrefix(NormalizePrefixWord(swar::Load(chars), field.size()), word);
+  std::memcpy(prefix.Chars, word, kPrefixLength);
   return prefix;
 }
 
 bool IsFixedCountry(std::string_view prefix) {
-  // None of the nine has more than two characters, so the characters
-  // other than blanks are packed into one number and compared at once.
-  std::uint32_t packed = 0;
+  PrefixWord word = kBlanks;
   std::size_t kept = 0;
   for (const char c : prefix) {
     if (c == ' ') continue;
-    if (++kept > 2) return false;
-    packed = packed << 8 | static_cast<unsigned char>(c);
+    if (kept == kPrefixLength) return false;
+    word ^= (static_cast<std::uint64_t>(static_cast<unsigned char>(c)) ^ ' ') << 8 * kept++;
   }
-  packed |= static_cast<std::uint32_t>(kept) << 16;
-  return std::find(std::begin(kPackedFixedCountries), std::end(kPackedFixedCountries), packed) !=
-         std::end(kPackedFixedCountries);
+  return IsFixedWord(word);
 }
 
 void ConvertEntries(bool fold) {

@@ -117,6 +117,15 @@ TEST_F(ConvertEntriesTest, Entries) {
       {"colon past the first eight bytes", "Far Far Away Land: x\r\n", "#Far Far Away Land:\n", 0},
       {"name longer than one move", std::string(40, 'N') + ":\r\n",
        "#" + std::string(40, 'N') + ":\n", 0},
+      {"short header, a colon on the next line", "Atl\r\nMu:\r\n", "#Atl\n#Mu:\n", 0},
+      {"colon ending the first word", "Atlanti:\r\n", "#Atlanti:\n", 0},
+      {"colon starting the second word", "Atlantis:\r\n", "#Atlantis:\n", 0},
+      {"colon in the last byte looked at word by word", std::string(31, 'N') + ":\r\n",
+       "#" + std::string(31, 'N') + ":\n", 0},
+      {"colon in the first byte past them", std::string(32, 'N') + ":\r\n",
+       "#" + std::string(32, 'N') + ":\n", 0},
+      {"no colon in a long header", std::string(50, 'N') + "\r\n",
+       "#" + std::string(50, 'N') + "\n", 0},
   };
   for (const auto& row : rows) {
     std::uint64_t count = 0;
