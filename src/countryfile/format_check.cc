@@ -9,21 +9,19 @@ BadLineFinding FirstBadRule;
 namespace {
 
 [[gnu::cold, gnu::noinline]] void NoteBadLine(CountryLine line, bool fold) {
-  const bool cut = LastLineCut();
-  FirstBadRule = {FirstBrokenRule(line, cut, fold ? kMaxFoldLength : kMaxGoodLength),
-                  !fold && ((!cut && line.size() > kMaxGoodLength) || IsCommentLine(line))};
+  const bool long_for_old_layout = line.size() > kMaxGoodLength && !IsCutLine(line);
+  FirstBadRule = {FirstBrokenRule(line, fold ? kMaxFoldLength : kMaxGoodLength),
+                  !fold && (long_for_old_layout || IsCommentLine(line))};
 }
 
-// One loop per layout, so that the old one runs as it always has. Without
-// --fold, cutting a line to its first 255 characters cannot change the
-// verdict: either way it is too long.
+// One loop per layout, so that the old one runs as it always has.
 template <bool kFold>
 std::uint64_t FindFirstBadLine() {
   std::uint64_t line_number = 0;
   while (!AtEnd()) {
     ++line_number;
     const CountryLine line = ReadCountryLine();
-    if (IsBadLine(line, LastLineCut(), kFold)) {
+    if (IsBadLine(line, kFold)) {
       NoteBadLine(line, kFold);
       return line_number;
     }

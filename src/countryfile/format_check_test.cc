@@ -58,7 +58,7 @@ TEST(IsBadLine, LayoutRules) {
       {"tab in column 1 makes a header", "\t   DA,", true},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(IsBadLine(row.line, false, false), row.bad) << row.name << ": '" << row.line << "'";
+    EXPECT_EQ(IsBadLine(row.line, false), row.bad) << row.name << ": '" << row.line << "'";
   }
 }
 
@@ -89,8 +89,8 @@ TEST(IsBadLine, TodaysLayoutWithFold) {
       {"# in column 2 of a header", "G#rmany", true, true},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(IsBadLine(row.line, false, false), row.bad) << row.name;
-    EXPECT_EQ(IsBadLine(row.line, false, true), row.bad_with_fold) << row.name << ", --fold";
+    EXPECT_EQ(IsBadLine(row.line, false), row.bad) << row.name;
+    EXPECT_EQ(IsBadLine(row.line, true), row.bad_with_fold) << row.name << ", --fold";
   }
 }
 
@@ -102,8 +102,7 @@ TEST(IsBadLine, OnlyTheSixContinentCodes) {
     for (int second = 0; second < 256; ++second) {
       const std::string code{static_cast<char>(first), static_cast<char>(second)};
       const bool known = std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
-      ASSERT_EQ(IsBadLine(WithContinent(code + ":"), false, false), !known)
-          << first << " " << second;
+      ASSERT_EQ(IsBadLine(WithContinent(code + ":"), false), !known) << first << " " << second;
     }
   }
 }
@@ -117,8 +116,7 @@ std::uint64_t FirstBadLineByReference(const std::string& bytes, bool fold) {
   for (std::size_t at = 0; at < end;) {
     const std::size_t stop = std::min(bytes.find_first_of("\r\n", at), end);
     ++line_number;
-    const std::size_t kept = std::min<std::size_t>(stop - at, 255);
-    if (IsBadLine(std::string_view(bytes).substr(at, kept), stop - at > 255, fold)) {
+    if (IsBadLine(std::string_view(bytes).substr(at, stop - at), fold)) {
       return line_number;
     }
     at = stop;

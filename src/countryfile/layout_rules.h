@@ -66,26 +66,22 @@ enum class Rule : unsigned char {
   kContinentCode,
 };
 
-// The first rule that `line` breaks; `cut` when the reader kept only part
-// of it. Inline everywhere: the check runs it on every line.
-[[gnu::always_inline]] inline Rule FirstBrokenRule(CountryLine line, bool cut,
-                                                   std::size_t max_length) {
-  if (cut || line.size() > max_length) return Rule::kLength;
+// The first rule that `line`, as the reader gives it, breaks. Inline
+// everywhere: the check runs it on every line.
+[[gnu::always_inline]] inline Rule FirstBrokenRule(CountryLine line, std::size_t max_length) {
+  if (line.size() > max_length) return Rule::kLength;
   if (line.empty()) return Rule::kNotEmpty;
   if (IsPrefixLine(line)) return EndsPrefixLine(line) ? Rule::kNone : Rule::kPrefixLineEnd;
   if (!HasHeaderColons(line)) return Rule::kHeaderColons;
   return HasContinentCode(line) ? Rule::kNone : Rule::kContinentCode;
 }
 
-// Whether the check refuses a line it read as `line`, `cut` when the
-// reader kept only part of it; with `fold`, by the rules of today's
-// layout. The check's own loop calls it with `fold` fixed, so the test
-// of the other layout drops out. Without --fold a cut line is too long
-// either way.
-[[gnu::always_inline]] inline bool IsBadLine(CountryLine line, bool cut, bool fold) {
-  if (fold)
-    return !IsCommentLine(line) && FirstBrokenRule(line, cut, kMaxFoldLength) != Rule::kNone;
-  return FirstBrokenRule(line, false, kMaxGoodLength) != Rule::kNone;
+// Whether the check refuses `line`, as the reader gives it; with `fold`,
+// by the rules of today's layout. The check's own loop calls it with
+// `fold` fixed, so the test of the other layout drops out.
+[[gnu::always_inline]] inline bool IsBadLine(CountryLine line, bool fold) {
+  if (fold) return !IsCommentLine(line) && FirstBrokenRule(line, kMaxFoldLength) != Rule::kNone;
+  return FirstBrokenRule(line, kMaxGoodLength) != Rule::kNone;
 }
 
 // What a refusal says of each rule, after "Line N "; the length rule's

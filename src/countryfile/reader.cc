@@ -16,7 +16,6 @@ char* Block = Storage;
 std::uint64_t LineEnds[kReadBlockSize / kWordBits + 1];
 std::size_t Position;
 std::size_t Limit;
-bool LineCut;
 
 }  // namespace country_file
 
@@ -28,8 +27,10 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 
 FileHandle Input;
-bool NoMoreBlocks;                        // end of file or a Ctrl-Z seen
-char Spill[kMaxLineLength + kLineSlack];  // a line that runs across a block boundary
+bool NoMoreBlocks;  // end of file or a Ctrl-Z seen
+// A line that runs across a block boundary: its kept text, and one more
+// character when it has more.
+char Spill[kMaxLineLength + 1 + kLineSlack];
 
 // The digest of the pass: every block but the last is whole groups,
 // which the sweep mixes in; the last block's tail waits here.
@@ -75,16 +76,15 @@ bool Refill() {
 // than one line's worth. Kept out of line so that the common case stays
 // short.
 [[gnu::cold, gnu::noinline]] CountryLine ReadLineAcrossBlocks(std::size_t start) {
-  std::size_t kept = std::min(Limit - start, kMaxLineLength);
+  constexpr std::size_t kHeld = kMaxLineLength + 1;
+  std::size_t kept = std::min(Limit - start, kHeld);
   std::memcpy(Spill, Block + start, kept);
-  LineCut = Limit - start > kMaxLineLength;
   Position = Limit;
   while (Refill()) {
     const std::size_t piece = FindLineEnd(0);
-    const std::size_t take = std::min(piece, kMaxLineLength - kept);
+    const std::size_t take = std::min(piece, kHeld - kept);
     std::memcpy(Spill + kept, Block, take);
     kept += take;
-    LineCut = LineCut || piece > take;
     if (piece < Limit) {
       PassLineEnd(piece);
       break;

@@ -1,6 +1,6 @@
 // Reads the country file as lines: CR LF, a bare CR or a bare LF ends a
-// line, a Ctrl-Z ends the data, and a line keeps at most its first 255
-// characters. The file is streamed in large blocks, so memory stays flat
+// line, a Ctrl-Z ends the data, and only a line's first 255 characters
+// count. The file is streamed in large blocks, so memory stays flat
 // for any input.
 #ifndef CTYCONV_COUNTRYFILE_READER_H_
 #define CTYCONV_COUNTRYFILE_READER_H_
@@ -50,9 +50,6 @@ extern char* Block;
 extern std::uint64_t LineEnds[kReadBlockSize / kWordBits + 1];
 extern std::size_t Position;  // next unread byte of Block
 extern std::size_t Limit;     // end of the data in Block
-// The line read last had more than kMaxLineLength characters.
-extern bool LineCut;
-
 // Loads the next block; false when the data has ended.
 bool Refill();
 
@@ -107,20 +104,24 @@ inline bool AtEnd() {
   return false;
 }
 
-// The next line; only when AtEnd() is false.
+// The next line; only when AtEnd() is false. A line of more than
+// kMaxLineLength characters comes with more than that many, whole when it
+// lies in one block; no pass needs more of it than KeptText, and the
+// check refuses it by its length alone.
 inline CountryLine ReadCountryLine() {
   using namespace country_file;
   const std::size_t start = Position;
   const std::size_t end = FindLineEnd(start);
   if (end == Limit) return ReadLineAcrossBlocks(start);
   PassLineEnd(end);
-  LineCut = end - start > kMaxLineLength;
-  return {Block + start, std::min(end - start, kMaxLineLength)};
+  return {Block + start, end - start};
 }
 
-// Whether the line read last lost characters past kMaxLineLength: a line
-// of exactly that many characters reads the same as a longer one.
-inline bool LastLineCut() { return country_file::LineCut; }
+// Whether the reader keeps only part of `line`.
+inline bool IsCutLine(CountryLine line) { return line.size() > kMaxLineLength; }
+
+// The part of `line` that counts: its first kMaxLineLength characters.
+inline CountryLine KeptText(CountryLine line) { return line.substr(0, kMaxLineLength); }
 
 // What the current pass has read so far: its bytes up to the data's end
 // and a digest of them that does not depend on how the reads fell. Two

@@ -16,7 +16,7 @@ class ReaderTest : public CountryFileFixture {
     CountryFileName = "CTY.DAT";
     OpenCountryFile();
     std::vector<std::string> lines;
-    while (!AtEnd()) lines.emplace_back(ReadCountryLine());
+    while (!AtEnd()) lines.emplace_back(KeptText(ReadCountryLine()));
     CloseCountryFile();
     return lines;
   }
@@ -139,10 +139,11 @@ TEST_F(ReaderTest, LongerLinesAreMarkedCut) {
     while (!AtEnd()) {
       const CountryLine line = ReadCountryLine();
       if (line.starts_with('L')) {
-        long_line_cut = LastLineCut();
-        EXPECT_EQ(line.size(), std::min(row.length, kMaxLineLength)) << row.name;
+        long_line_cut = IsCutLine(line);
+        EXPECT_EQ(KeptText(line), std::string(std::min(row.length, kMaxLineLength), 'L'))
+            << row.name;
       } else {
-        others_cut = others_cut || LastLineCut();
+        others_cut = others_cut || IsCutLine(line);
       }
     }
     CloseCountryFile();

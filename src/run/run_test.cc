@@ -229,7 +229,7 @@ TEST(ReadCountryLine, SameForReadsEndingAnywhere) {
     MemoryReadLimit = most;
     std::vector<std::string> lines;
     OpenCountryFile();
-    while (!AtEnd()) lines.emplace_back(ReadCountryLine());
+    while (!AtEnd()) lines.emplace_back(KeptText(ReadCountryLine()));
     CloseCountryFile();
     MemoryReadLimit = 0;
     return lines;

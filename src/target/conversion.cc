@@ -242,7 +242,10 @@ template <bool kFold>
 template <bool kFold>
 void ConvertLines() {
   const KernelLevel& kernels = Kernels();
-  while (!AtEnd()) TakeLine<kFold>(kernels, ReadCountryLine());
+  // A line longer than the check lets through comes only from a file
+  // changed since; the run then ends in an error, and until then
+  // nothing longer than the kept text may reach the buffer.
+  while (!AtEnd()) TakeLine<kFold>(kernels, KeptText(ReadCountryLine()));
 }
 
 }  // namespace
