@@ -94,8 +94,9 @@ TEST(IsBadLine, TodaysLayoutWithFold) {
   }
 }
 
-// The continent field is looked up by a hash of its two bytes: of all
-// byte pairs only the six codes may pass.
+// The continent field is looked up by a hash of its three bytes: of all
+// byte pairs before a ":", and of all third bytes after a code's pair,
+// only the six codes may pass.
 TEST(IsBadLine, OnlyTheSixContinentCodes) {
   const std::string codes[] = {"NA", "SA", "AF", "EU", "OC", "AS"};
   for (int first = 0; first < 256; ++first) {
@@ -103,6 +104,12 @@ TEST(IsBadLine, OnlyTheSixContinentCodes) {
       const std::string code{static_cast<char>(first), static_cast<char>(second)};
       const bool known = std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
       ASSERT_EQ(IsBadLine(WithContinent(code + ":"), false), !known) << first << " " << second;
+    }
+  }
+  for (const std::string& code : codes) {
+    for (int third = 0; third < 256; ++third) {
+      ASSERT_EQ(IsBadLine(WithContinent(code + static_cast<char>(third)), false), third != ':')
+          << code << " " << third;
     }
   }
 }

@@ -4,10 +4,14 @@
 #ifndef CTYCONV_COUNTRYFILE_LAYOUT_RULES_H_
 #define CTYCONV_COUNTRYFILE_LAYOUT_RULES_H_
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "countryfile/reader.h"
+#include "kernels/swar.h"
+#include "text/word_set.h"
 
 namespace layout_rules {
 
@@ -37,14 +41,19 @@ inline bool IsStarred(CountryLine line) {
 }
 
 constexpr CountryLine kContinentCodes[] = {"NA:", "SA:", "AF:", "EU:", "OC:", "AS:"};
+constexpr std::size_t kContinentCodeLength = 3;
 
-// Columns 37 to 39, of a line that has them: one of the codes.
+constexpr auto kContinentCodeSet = [] {
+  std::array<std::uint64_t, std::size(kContinentCodes)> words{};
+  for (std::size_t i = 0; i < words.size(); ++i) words[i] = PackedText(kContinentCodes[i]);
+  return MakeWordSet<4>(words);
+}();
+
+// Columns 37 to 39, of a line that has them: one of the codes. The line
+// is followed by readable bytes (kLineSlack), so one load takes them.
 inline bool HasContinentCode(CountryLine line) {
-  const CountryLine field = line.substr(36, 3);
-  for (const CountryLine code : kContinentCodes) {
-    if (field == code) return true;
-  }
-  return false;
+  constexpr std::uint64_t kCodeBytes = (std::uint64_t{1} << 8 * kContinentCodeLength) - 1;
+  return kContinentCodeSet.Contains(swar::Load(line.data() + 36) & kCodeBytes);
 }
 
 // A header needs column 48, so one length test covers all its columns

@@ -10,6 +10,7 @@
 #include "kernels/kernels.h"
 #include "kernels/swar.h"
 #include "target/target_file.h"
+#include "text/word_set.h"
 
 EntryState Entry;
 std::uint64_t PrefixCount = 0;
@@ -23,54 +24,23 @@ constexpr std::string_view kFixedCountries[] = {"JA", "VE", "PY", "LU", "VK",
 
 // A primary prefix as one word: its characters from the lowest byte up
 // (swar::Load), blanks after them. A header's field becomes one by a few
-// word operations instead of a loop over its characters, and a fixed
-// country is one compare per country.
+// word operations instead of a loop over its characters, and is looked
+// up among the fixed countries by one compare (text/word_set.h).
 using PrefixWord = std::uint64_t;
 
 constexpr PrefixWord kBlanks = swar::Splat(' ');
 constexpr PrefixWord kPrefixBytes = (std::uint64_t{1} << 8 * kPrefixLength) - 1;
 
-constexpr auto kFixedWords = [] {
+constexpr auto kFixedSet = [] {
   std::array<PrefixWord, std::size(kFixedCountries)> words{};
   for (std::size_t i = 0; i < words.size(); ++i) {
-    words[i] = kBlanks & kPrefixBytes;
-    for (std::size_t k = 0; k < kFixedCountries[i].size(); ++k) {
-      words[i] ^= (static_cast<std::uint64_t>(kFixedCountries[i][k]) ^ ' ') << 8 * k;
-    }
+    const std::uint64_t chars = (std::uint64_t{1} << 8 * kFixedCountries[i].size()) - 1;
+    words[i] = PackedText(kFixedCountries[i]) | (kBlanks & kPrefixBytes & ~chars);
   }
-  return words;
+  return MakeWordSet<4>(words);
 }();
 
-// The fixed countries by a multiplicative hash of their words, found
-// here, into a table with no two in one slot: one compare per header.
-constexpr unsigned kFixedSlotBits = 4;
-
-constexpr unsigned FixedSlot(PrefixWord prefix, std::uint64_t factor) {
-  return static_cast<unsigned>((prefix & kPrefixBytes) * factor >> (64 - kFixedSlotBits));
-}
-
-constexpr std::uint64_t kFixedFactor = [] {
-  for (std::uint64_t factor = 0x9E3779B97F4A7C15;; factor += 0x9E3779B97F4A7C16) {
-    unsigned taken = 0;
-    bool clash = false;
-    for (const PrefixWord word : kFixedWords) {
-      const unsigned slot = 1U << FixedSlot(word, factor);
-      clash = clash || (taken & slot) != 0;
-      taken |= slot;
-    }
-    if (!clash) return factor;
-  }
-}();
-
-constexpr auto kFixedSlots = [] {
-  std::array<PrefixWord, std::size_t{1} << kFixedSlotBits> slots{};  // 0 is no prefix's word
-  for (const PrefixWord word : kFixedWords) slots[FixedSlot(word, kFixedFactor)] = word;
-  return slots;
-}();
-
-bool IsFixedWord(PrefixWord prefix) {
-  return kFixedSlots[FixedSlot(prefix, kFixedFactor)] == (prefix & kPrefixBytes);
-}
+bool IsFixedWord(PrefixWord prefix) { return kFixedSet.Contains(prefix & kPrefixBytes); }
 
 // 0xFF in each byte of `word` that equals `c`, exactly (kernels/swar.h).
 constexpr std::uint64_t BytesEqual(std::uint64_t word, unsigned char c) {
