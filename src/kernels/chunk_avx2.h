@@ -1,5 +1,6 @@
-// The chunk kernel for x86-64 processors with AVX2: 32 bytes sorted at
-// once, the written bytes packed by one shuffle per 8.
+// The prefix-line conversion for x86-64 processors with AVX2: 32 bytes
+// sorted at once by nibble lookups into three bit maps, the written bytes
+// packed by one shuffle per 16.
 #ifndef CTYCONV_KERNELS_CHUNK_AVX2_H_
 #define CTYCONV_KERNELS_CHUNK_AVX2_H_
 
@@ -8,9 +9,10 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
-#include "kernels/chunk.h"
 #include "kernels/pack_orders.h"
+#include "kernels/prefix_chars.h"
 
 // What the AVX2 level asks of the processor, for every routine of its
 // unit. Only the raw bytes cross the kernel's interface: a 256-bit value
@@ -20,30 +22,43 @@
 
 namespace chunk_avx2 {
 
-// The constants as vectors in memory, defined in chunk_avx2.cc out of
-// the compiler's sight: one that it sees it builds by instructions, and
-// again for every line, after each call in the loop; one that it cannot
-// see is an operand in memory.
+// Each byte is sorted by two lookups of its low and two of its high four
+// bits, ANDed in pairs: the first pair gives a nonzero byte for what may
+// be written, the second for separators and brackets, at least 0x10 for
+// ";" and the openers, and its top bit for ";" alone among the bytes
+// that may be written. So three bits tell every kind apart:
+//
+//   kind                        may be written  mark  opens
+//   digits, capitals, "/"             1           0     0
+//   ","                               1           1     0
+//   ";"                               1           1     1
+//   "(", "[", "<", "{", "~"           0           1     1
+//   ")", "]", ">", "}"                0           1     0
+//   anything else                     0           0     0
+//
+// "~" closes as well; the rare line where one does is sorted again
+// (Avx2Overrides).
 enum Constant : unsigned {
+  kWrittenByLow,
+  kWrittenByHigh,
+  kMarksByLow,
+  kMarksByHigh,
+  kLowNibbles,  // 0x0F
+  kAnyBit,      // 0x7F: added with saturation, sets the top bit of any nonzero byte
+  kUpperBits,   // 0x70: the same for bytes of 0x10 and up
   kCommas,
-  kSemicolons,
-  kDigitsBias,  // "/" to "9", moved to the bottom of the signed range
-  kDigitsLast,
-  kCapitalsBias,
-  kCapitalsLast,
-  kSemicolonToComma,
-  kUpperEighths,  // 8 in the second and fourth eighth: their pack orders
-  // Lookup tables by the low four bits, 0x80 elsewhere; "[" and "{",
-  // "]" and "}", ">" and "~" share theirs, so braces take a second look.
-  kOpenerTable,       // "(", "[", "<" and "~"
-  kOpenBraces,        // "{"
-  kCloserTable,       // ")", "]" and ">"
-  kBraceCloserTable,  // "}" and "~"
+  // The dword indices of the odd eighths of each lane into the second
+  // half of the pack orders, which is offset by 8.
+  kOddEighths,
   kConstantCount
 };
 
+// The constants as vectors in memory, defined in chunk_avx2_constants.cc
+// out of the compiler's sight: one that it sees it builds by
+// instructions, again for every line; one that it cannot see is an
+// operand in memory.
 struct alignas(32) Vector {
-  std::int8_t Bytes[32];
+  std::uint8_t Bytes[32];
 };
 
 extern const Vector kVectors[kConstantCount];
@@ -52,26 +67,94 @@ extern const Vector kVectors[kConstantCount];
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(kVectors[which].Bytes));
 }
 
-// 0xFF in each byte that lies outside a range: the unsigned range test
-// done with the signed compare that AVX2 has, the constant its second
-// operand, which may stay in memory.
-[[CTYCONV_AVX2]] inline __m256i OutOfRange(__m256i bytes, unsigned bias, unsigned last) {
-  return _mm256_cmpgt_epi8(_mm256_add_epi8(bytes, Constant(bias)), Constant(last));
-}
-
-[[CTYCONV_AVX2]] inline __m256i Equal(__m256i bytes, unsigned which) {
-  return _mm256_cmpeq_epi8(bytes, Constant(which));
-}
-
-// 0xFF where a byte is one of the table's: each byte looks itself up by
-// its low four bits, and no byte below 0x80 equals 0x80; bytes from 0x80
-// up look up 0.
-[[CTYCONV_AVX2]] inline __m256i InTable(__m256i bytes, unsigned table) {
-  return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(Constant(table), bytes), bytes);
-}
-
 [[CTYCONV_AVX2]] inline __m256i Load(const char* in) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+}
+
+[[CTYCONV_AVX2]] inline std::uint32_t Mask(__m256i bytes) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
+}
+
+// The three bit maps of 32 bytes.
+struct Sorted {
+  std::uint32_t Written;  // may be written
+  std::uint32_t Marks;    // separators and brackets
+  std::uint32_t Opens;    // ";" and the openers
+};
+
+// Also sets `patched` to the bytes with each ";" made ",". (A struct
+// with a vector in it would make the compiler align the stack for it.)
+[[CTYCONV_AVX2]] inline Sorted Sort(const char* in, __m256i& patched) {
+  const __m256i bytes = Load(in);
+  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), Constant(kLowNibbles));
+  const __m256i written = _mm256_and_si256(_mm256_shuffle_epi8(Constant(kWrittenByLow), bytes),
+                                           _mm256_shuffle_epi8(Constant(kWrittenByHigh), high));
+  const __m256i marks = _mm256_and_si256(_mm256_shuffle_epi8(Constant(kMarksByLow), bytes),
+                                         _mm256_shuffle_epi8(Constant(kMarksByHigh), high));
+  patched = _mm256_blendv_epi8(bytes, Constant(kCommas), marks);
+  return {Mask(_mm256_adds_epu8(written, Constant(kAnyBit))),
+          Mask(_mm256_adds_epu8(marks, Constant(kAnyBit))),
+          Mask(_mm256_adds_epu8(marks, Constant(kUpperBits)))};
+}
+
+// Bit i set where an odd number of bits up to i is set in `mask`: a
+// carry-less multiply by all ones.
+[[CTYCONV_AVX2]] inline std::uint64_t PrefixXor(std::uint64_t mask) {
+  const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(mask)),
+                                               _mm_set1_epi8(-1), 0x00);
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product));
+}
+
+// The bytes inside overrides of a step whose brackets do not take turns,
+// with the "~" told from the other openers: it closes as well. Also
+// whether an override runs on out of them, all ones if so. The brackets
+// are looked at one by one, without vectors, so that the rare line that
+// comes here adds no vector spills to every other.
+struct Overrides {
+  std::uint64_t Inside;
+  std::uint64_t Open;
+};
+
+template <std::size_t kWidth>
+[[CTYCONV_AVX2, gnu::always_inline]] inline Overrides FindOverrides(const char* in,
+                                                                    std::uint64_t brackets,
+                                                                    std::uint64_t opens,
+                                                                    std::uint64_t open) {
+  std::uint64_t tildes = 0;
+  for (std::uint64_t left = brackets & opens; left != 0; left &= left - 1) {
+    if (in[std::countr_zero(left)] == '~') tildes |= left & (0 - left);
+  }
+  const prefix_chars::ChunkOverrides overrides = prefix_chars::FindOverrides<kWidth>(
+      brackets & opens, brackets & (~opens | tildes), open != 0);
+  return {overrides.Inside, 0 - std::uint64_t{overrides.LeftOpen}};
+}
+
+// The bytes to write among the `kWidth` bytes at `in` (their bit maps
+// cleared past the line's end), with `open` all ones while an override
+// runs on into them and then out of them. A ";" inside an override still
+// writes ",", and each such "," counts.
+template <std::size_t kWidth>
+[[CTYCONV_AVX2, gnu::always_inline]] inline std::uint64_t WrittenBytes(
+    const char* in, std::uint64_t written, std::uint64_t marks, std::uint64_t opens,
+    std::uint64_t& open, std::uint64_t& count) {
+  constexpr std::uint64_t kAll = ~std::uint64_t{0} >> (64 - kWidth);
+  const std::uint64_t brackets = marks & ~written;
+  // Without brackets and outside an override nothing is left out. Where
+  // there are brackets they nearly always take turns: each flips the
+  // state, and each opener must open and each closer close.
+  if ((brackets | open) != 0) {
+    std::uint64_t inside = (PrefixXor(brackets) ^ open) & kAll;
+    if (((inside ^ opens) & brackets) == 0) [[likely]] {
+      open = 0 - (inside >> (kWidth - 1));
+    } else {
+      const Overrides overrides = FindOverrides<kWidth>(in, brackets, opens, open);
+      inside = overrides.Inside;
+      open = overrides.Open;
+    }
+    written &= ~(inside & ~opens);
+  }
+  count += static_cast<unsigned>(std::popcount(written & marks));
+  return written;
 }
 
 // The upper 8 bytes of `bytes` at `out`, by one store.
@@ -79,195 +162,153 @@ extern const Vector kVectors[kConstantCount];
   _mm_storeh_pd(reinterpret_cast<double*>(out), _mm_castsi128_pd(bytes));
 }
 
-[[CTYCONV_AVX2]] inline std::uint64_t Mask(__m256i bytes) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
+[[CTYCONV_AVX2]] inline void StoreLow(__m128i bytes, char* out) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+}
+
+[[CTYCONV_AVX2]] inline const long long* PackOrderTable() {
+  return reinterpret_cast<const long long*>(pack_orders::kLanePackOrders.data());
+}
+
+// pshufb works within each 16-byte lane, so each lane packs its two
+// eighths by their pack orders, and the four eighths go out as 8-byte
+// stores, each behind the bytes written by the eighths before it.
+[[CTYCONV_AVX2]] inline char* StoreEighths(__m256i packed, std::uint32_t written, char* out) {
+  const __m128i low = _mm256_castsi256_si128(packed);
+  const __m128i high = _mm256_extracti128_si256(packed, 1);
+  StoreLow(low, out);
+  StoreHigh(low, out + std::popcount(written & 0xFF));
+  StoreLow(high, out + std::popcount(written & 0xFFFF));
+  StoreHigh(high, out + std::popcount(written << 8));
+  return out + std::popcount(written);
+}
+
+// 64 bytes: the eight pack orders fetched by two gathers.
+[[CTYCONV_AVX2]] inline char* WriteStep(__m256i first, __m256i second, std::uint64_t written,
+                                        char* out) {
+  const __m256i eighths =
+      _mm256_or_si256(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(written))),
+                      Constant(kOddEighths));
+  const __m256i first_orders =
+      _mm256_i32gather_epi64(PackOrderTable(), _mm256_castsi256_si128(eighths), 8);
+  const __m256i second_orders =
+      _mm256_i32gather_epi64(PackOrderTable(), _mm256_extracti128_si256(eighths, 1), 8);
+  out = StoreEighths(_mm256_shuffle_epi8(first, first_orders), static_cast<std::uint32_t>(written),
+                     out);
+  return StoreEighths(_mm256_shuffle_epi8(second, second_orders),
+                      static_cast<std::uint32_t>(written >> 32), out);
+}
+
+// The last 32 bytes of a line, `left` of them its own.
+[[CTYCONV_AVX2]] inline char* WriteLast(__m256i bytes, std::uint32_t written, std::size_t left,
+                                        char* out) {
+  const __m128i eighths =
+      _mm_or_si128(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(written))),
+                   _mm256_castsi256_si128(Constant(kOddEighths)));
+  if (left <= 16) {
+    const __m128i orders = _mm_i32gather_epi64(PackOrderTable(), eighths, 8);
+    const __m128i packed = _mm_shuffle_epi8(_mm256_castsi256_si128(bytes), orders);
+    StoreLow(packed, out);
+    StoreHigh(packed, out + std::popcount(written & 0xFF));
+    return out + std::popcount(written);
+  }
+  const __m256i orders = _mm256_i32gather_epi64(PackOrderTable(), eighths, 8);
+  return StoreEighths(_mm256_shuffle_epi8(bytes, orders), written, out);
+}
+
+// 64 bytes of a line, their bits past `inside_line` cleared.
+[[CTYCONV_AVX2, gnu::always_inline]] inline char* ConvertStep(const char* in,
+                                                              std::uint64_t inside_line,
+                                                              std::uint64_t& open,
+                                                              std::uint64_t& count, char* out) {
+  __m256i first_bytes;
+  __m256i second_bytes;
+  const Sorted first = Sort(in, first_bytes);
+  const Sorted second = Sort(in + 32, second_bytes);
+  const std::uint64_t written = (first.Written | std::uint64_t{second.Written} << 32) & inside_line;
+  const std::uint64_t marks = (first.Marks | std::uint64_t{second.Marks} << 32) & inside_line;
+  const std::uint64_t opens = first.Opens | std::uint64_t{second.Opens} << 32;
+  return WriteStep(first_bytes, second_bytes,
+                   WrittenBytes<64>(in, written, marks, opens, open, count), out);
+}
+
+// The last 1 to 32 bytes of a line.
+[[CTYCONV_AVX2, gnu::always_inline]] inline char* ConvertLast(const char* in, std::size_t left,
+                                                              std::uint64_t& open,
+                                                              std::uint64_t& count, char* out) {
+  __m256i bytes;
+  const Sorted sorted = Sort(in, bytes);
+  const std::uint64_t inside_line = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(left));
+  const std::uint64_t written = WrittenBytes<32>(
+      in, sorted.Written & inside_line, sorted.Marks & inside_line, sorted.Opens, open, count);
+  return WriteLast(bytes, static_cast<std::uint32_t>(written), left, out);
+}
+
+// A line of 65 to 96 bytes after its indent, as most lines of the old
+// layout are: one step and a last chunk. Each length has its own routine,
+// so that each uses few registers and saves few.
+[[CTYCONV_AVX2, gnu::noinline]] inline char* ConvertStepAndLast(const char* in, std::size_t left,
+                                                                std::uint64_t& count, char* out) {
+  std::uint64_t open = 0;
+  std::uint64_t prefixes = 0;
+  out = ConvertStep(in, ~std::uint64_t{0}, open, prefixes, out);
+  out = ConvertLast(in + 64, left - 64, open, prefixes, out);
+  count += prefixes;
+  return out;
+}
+
+[[CTYCONV_AVX2, gnu::noinline]] inline char* ConvertOneStep(const char* in, std::size_t left,
+                                                            std::uint64_t& count, char* out) {
+  std::uint64_t open = 0;
+  std::uint64_t prefixes = 0;
+  out = ConvertStep(in, _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(left)), open, prefixes,
+                    out);
+  count += prefixes;
+  return out;
+}
+
+[[CTYCONV_AVX2, gnu::noinline]] inline char* ConvertOneChunk(const char* in, std::size_t left,
+                                                             std::uint64_t& count, char* out) {
+  std::uint64_t open = 0;
+  std::uint64_t prefixes = 0;
+  out = ConvertLast(in, left, open, prefixes, out);
+  count += prefixes;
+  return out;
+}
+
+// Steps of 64 bytes, then the rest.
+[[CTYCONV_AVX2, gnu::noinline]] inline char* ConvertLongLine(const char* in, std::size_t left,
+                                                             std::uint64_t& count, char* out) {
+  std::uint64_t open = 0;
+  std::uint64_t prefixes = 0;
+  for (; left > 64; in += 64, left -= 64) {
+    out = ConvertStep(in, ~std::uint64_t{0}, open, prefixes, out);
+  }
+  if (left > 32) {
+    out = ConvertStep(in, _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(left)), open, prefixes,
+                      out);
+  } else if (left > 0) {
+    out = ConvertLast(in, left, open, prefixes, out);
+  }
+  count += prefixes;
+  return out;
+}
+
+[[CTYCONV_AVX2, gnu::always_inline]] inline char* ConvertPrefixLine(std::string_view line,
+                                                                    std::uint64_t& count,
+                                                                    char* out) {
+  // The blanks that begin a prefix line change nothing.
+  constexpr std::string_view kIndent = "    ";
+  if (line.starts_with(kIndent)) line.remove_prefix(kIndent.size());
+  const char* const in = line.data();
+  const std::size_t left = line.size();
+  if (left > 96) return ConvertLongLine(in, left, count, out);
+  if (left > 64) return ConvertStepAndLast(in, left, count, out);
+  if (left > 32) return ConvertOneStep(in, left, count, out);
+  if (left > 0) return ConvertOneChunk(in, left, count, out);
+  return out;
 }
 
 }  // namespace chunk_avx2
-
-// The last bytes of a line, when they are no more than 8: sorted as by
-// the 16-byte kernel below, and packed by one pack order, fetched by one
-// load instead of a gather.
-struct Avx2QuarterChunk {
-  static constexpr std::size_t kSize = 8;
-  using Bytes = const char*;
-
-  static Bytes Load(const char* in) { return in; }
-
-  [[CTYCONV_AVX2]] static __m128i Eight(Bytes in) {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
-  }
-
-  [[CTYCONV_AVX2]] static ChunkMasks Classify(Bytes in);
-
-  [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, std::uint64_t /*semicolons*/,
-                                      char* out);
-
-  [[CTYCONV_AVX2]] static unsigned Count(std::uint64_t mask) {
-    return static_cast<unsigned>(std::popcount(mask));
-  }
-
-  [[CTYCONV_AVX2]] static std::uint64_t PrefixXor(std::uint64_t mask);
-};
-
-// The last bytes of a line, when they are no more than 16: the same work
-// on one 128-bit lane, with the same constants.
-struct Avx2HalfChunk {
-  static constexpr std::size_t kSize = 16;
-  using Bytes = const char*;
-  using Half = Avx2QuarterChunk;
-
-  static Bytes Load(const char* in) { return in; }
-
-  // A constant's first 16 bytes.
-  [[CTYCONV_AVX2]] static __m128i Low(unsigned which) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(chunk_avx2::kVectors[which].Bytes));
-  }
-
-  [[CTYCONV_AVX2]] static __m128i Equal(__m128i bytes, unsigned which) {
-    return _mm_cmpeq_epi8(bytes, Low(which));
-  }
-
-  [[CTYCONV_AVX2]] static __m128i InTable(__m128i bytes, unsigned table) {
-    return _mm_cmpeq_epi8(_mm_shuffle_epi8(Low(table), bytes), bytes);
-  }
-
-  [[CTYCONV_AVX2]] static __m128i OutOfRange(__m128i bytes, unsigned bias, unsigned last) {
-    return _mm_cmpgt_epi8(_mm_add_epi8(bytes, Low(bias)), Low(last));
-  }
-
-  [[CTYCONV_AVX2]] static std::uint64_t Mask(__m128i bytes) {
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(bytes));
-  }
-
-  [[CTYCONV_AVX2]] static ChunkMasks Classify(Bytes in) {
-    using namespace chunk_avx2;
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const std::uint64_t commas = Mask(Equal(bytes, kCommas));
-    const __m128i dropped = _mm_and_si128(OutOfRange(bytes, kDigitsBias, kDigitsLast),
-                                          OutOfRange(bytes, kCapitalsBias, kCapitalsLast));
-    const std::uint64_t kept = (~Mask(dropped) & 0xFFFF) | commas;
-    const __m128i openers = _mm_or_si128(InTable(bytes, kOpenerTable), Equal(bytes, kOpenBraces));
-    const __m128i closers =
-        _mm_or_si128(InTable(bytes, kCloserTable), InTable(bytes, kBraceCloserTable));
-    return {kept, commas, Mask(Equal(bytes, kSemicolons)), Mask(openers), Mask(closers)};
-  }
-
-  // The two pack orders fetched by one gather, as the whole chunk's are.
-  [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, std::uint64_t /*semicolons*/,
-                                      char* out) {
-    using namespace chunk_avx2;
-    const auto mask = static_cast<std::uint32_t>(written & 0xFFFF);
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i patched =
-        _mm_sub_epi8(bytes, _mm_and_si128(Equal(bytes, kSemicolons), Low(kSemicolonToComma)));
-    const __m128i eighths = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(mask)));
-    const __m128i orders = _mm_i32gather_epi64(
-        reinterpret_cast<const long long*>(pack_orders::kPackOrders.data()), eighths, 8);
-    const __m128i packed = _mm_shuffle_epi8(patched, _mm_add_epi8(orders, Low(kUpperEighths)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
-    StoreHigh(packed, out + std::popcount(mask & 0xFF));
-    return out + std::popcount(mask);
-  }
-
-  [[CTYCONV_AVX2]] static unsigned Count(std::uint64_t mask) {
-    return static_cast<unsigned>(std::popcount(mask));
-  }
-
-  // A carry-less multiply by all ones: bit i of the product is the XOR of
-  // the mask's bits 0 to i.
-  [[CTYCONV_AVX2]] static std::uint64_t PrefixXor(std::uint64_t mask) {
-    const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(mask)),
-                                                 _mm_set1_epi8(-1), 0x00);
-    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product));
-  }
-};
-
-[[CTYCONV_AVX2]] inline ChunkMasks Avx2QuarterChunk::Classify(Bytes in) {
-  using H = Avx2HalfChunk;
-  using namespace chunk_avx2;
-  const __m128i bytes = Eight(in);
-  const std::uint64_t commas = H::Mask(H::Equal(bytes, kCommas));
-  const __m128i dropped = _mm_and_si128(H::OutOfRange(bytes, kDigitsBias, kDigitsLast),
-                                        H::OutOfRange(bytes, kCapitalsBias, kCapitalsLast));
-  const std::uint64_t kept = (~H::Mask(dropped) & 0xFF) | commas;
-  const __m128i openers =
-      _mm_or_si128(H::InTable(bytes, kOpenerTable), H::Equal(bytes, kOpenBraces));
-  const __m128i closers =
-      _mm_or_si128(H::InTable(bytes, kCloserTable), H::InTable(bytes, kBraceCloserTable));
-  return {kept, commas, H::Mask(H::Equal(bytes, kSemicolons)), H::Mask(openers), H::Mask(closers)};
-}
-
-[[CTYCONV_AVX2]] inline char* Avx2QuarterChunk::Write(Bytes in, std::uint64_t written,
-                                                      std::uint64_t /*semicolons*/, char* out) {
-  using H = Avx2HalfChunk;
-  using namespace chunk_avx2;
-  const __m128i bytes = Eight(in);
-  const __m128i patched =
-      _mm_sub_epi8(bytes, _mm_and_si128(H::Equal(bytes, kSemicolons), H::Low(kSemicolonToComma)));
-  const __m128i order = pack_orders::PackOrder(written, 0);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(patched, order));
-  return out + std::popcount(written & 0xFF);
-}
-
-[[CTYCONV_AVX2]] inline std::uint64_t Avx2QuarterChunk::PrefixXor(std::uint64_t mask) {
-  return Avx2HalfChunk::PrefixXor(mask);
-}
-
-struct Avx2Chunk {
-  static constexpr std::size_t kSize = 32;
-  using Bytes = const char*;
-  // The kernel for a line's last bytes when they fit it.
-  using Half = Avx2HalfChunk;
-
-  static Bytes Load(const char* in) { return in; }
-
-  [[CTYCONV_AVX2]] static ChunkMasks Classify(Bytes in) {
-    using namespace chunk_avx2;
-    const __m256i bytes = chunk_avx2::Load(in);
-    const std::uint64_t commas = Mask(Equal(bytes, kCommas));
-    const __m256i dropped = _mm256_and_si256(OutOfRange(bytes, kDigitsBias, kDigitsLast),
-                                             OutOfRange(bytes, kCapitalsBias, kCapitalsLast));
-    const std::uint64_t kept = (~Mask(dropped) & 0xFFFFFFFF) | commas;
-    const __m256i openers =
-        _mm256_or_si256(InTable(bytes, kOpenerTable), Equal(bytes, kOpenBraces));
-    const __m256i closers =
-        _mm256_or_si256(InTable(bytes, kCloserTable), InTable(bytes, kBraceCloserTable));
-    return {kept, commas, Mask(Equal(bytes, kSemicolons)), Mask(openers), Mask(closers)};
-  }
-
-  // pshufb works within each 16-byte lane, so each lane packs its two
-  // eighths by the pack orders, and the four eighths go out as 8-byte stores.
-  // One gather fetches the four pack orders, each into the 64 bits where
-  // its lane's shuffle wants it; each store lands after the bytes written
-  // by the eighths before it.
-  [[CTYCONV_AVX2]] static char* Write(Bytes in, std::uint64_t written, std::uint64_t /*semicolons*/,
-                                      char* out) {
-    using namespace chunk_avx2;
-    const auto mask = static_cast<std::uint32_t>(written);
-    const __m256i bytes = chunk_avx2::Load(in);
-    const __m256i patched = _mm256_sub_epi8(
-        bytes, _mm256_and_si256(Equal(bytes, kSemicolons), Constant(kSemicolonToComma)));
-    const __m128i eighths = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(mask)));
-    const __m256i orders = _mm256_i32gather_epi64(
-        reinterpret_cast<const long long*>(pack_orders::kPackOrders.data()), eighths, 8);
-    const __m256i packed =
-        _mm256_shuffle_epi8(patched, _mm256_add_epi8(orders, Constant(kUpperEighths)));
-    const __m128i low = _mm256_castsi256_si128(packed);
-    const __m128i high = _mm256_extracti128_si256(packed, 1);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), low);
-    StoreHigh(low, out + std::popcount(mask & 0xFF));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + std::popcount(mask & 0xFFFF)), high);
-    StoreHigh(high, out + std::popcount(mask & 0xFFFFFF));
-    return out + std::popcount(mask);
-  }
-
-  // The masks' arithmetic does not depend on the chunk's width.
-  [[CTYCONV_AVX2]] static unsigned Count(std::uint64_t mask) { return Half::Count(mask); }
-
-  [[CTYCONV_AVX2]] static std::uint64_t PrefixXor(std::uint64_t mask) {
-    return Half::PrefixXor(mask);
-  }
-};
 
 #endif  // CTYCONV_KERNELS_CHUNK_AVX2_H_

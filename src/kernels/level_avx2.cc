@@ -8,7 +8,6 @@
 #include "kernels/block_sweep.h"
 #include "kernels/chunk_avx2.h"
 #include "kernels/kernels.h"
-#include "kernels/prefix_chars.h"
 
 namespace {
 
@@ -165,7 +164,7 @@ namespace {
 
 [[CTYCONV_AVX2]] char* ConvertPrefixCharsAvx2(std::string_view line, std::uint64_t& count,
                                               char* out) {
-  return prefix_chars::ConvertPrefixCharsWith<Avx2Chunk>(line, count, out);
+  return chunk_avx2::ConvertPrefixLine(line, count, out);
 }
 
 }  // namespace

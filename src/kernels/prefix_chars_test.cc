@@ -106,6 +106,19 @@ TEST(ConvertPrefixChars, SameAsByteByByte) {
       {"indent and 64 bytes and a chunk", "    " + std::string(95, 'A') + ";"},
       {"indent and 64 bytes and eight", "    " + std::string(71, 'A') + ";"},
       {"indent and 64 bytes and nine", "    " + std::string(72, 'A') + ";"},
+      {"indent and 64 bytes and 16", "    " + std::string(79, 'A') + ";"},
+      {"indent and 64 bytes and 17", "    " + std::string(80, 'A') + ";"},
+      {"indent and 96 bytes", "    " + std::string(95, 'A') + ";"},
+      {"indent and 97 bytes", "    " + std::string(96, 'A') + ";"},
+      {"indent and 128 bytes and one", "    " + std::string(128, 'A') + ";"},
+      {"override from the step into the last 16", "    " + std::string(60, 'A') + "(1;2;3)B;"},
+      {"override from the step across the last 16",
+       "    " + std::string(60, 'A') + "[1;2;3;4;5;6;7;8;9;0;1;2]B,C;"},
+      {"override from the step left open in the last 32",
+       "    " + std::string(60, 'A') + "{1,2,3,4,5,6,7,8,9,0,1,2,3"},
+      {"tilde that closes in the last chunk", "    " + std::string(66, 'A') + "~1~B;C(2~D,"},
+      {"tilde that closes across the step", "    " + std::string(62, 'A') + "~1;2~B;C,"},
+      {"stray closer in the last chunk", "    " + std::string(66, 'A') + ")B(1]C;"},
       {"override across the 64-byte edge into the last eight",
        "    " + std::string(62, 'A') + "(1;2)B,C;"},
       {"override opened in the last eight", "    " + std::string(66, 'A') + "(1)B;"},
@@ -136,7 +149,7 @@ TEST(ConvertPrefixChars, SameAsByteByByte) {
   }
   // Each kind of opener and closer on either side of the chunk edges.
   std::vector<std::pair<std::string, std::string>> edge_rows;
-  for (const std::size_t edge : {16, 32, 64}) {
+  for (const std::size_t edge : {16, 32, 64, 80, 96, 128}) {
     for (const char opener : std::string_view("(<{[~")) {
       for (const char closer : std::string_view(")>}]~")) {
         for (const std::size_t before : {edge - 2, edge - 1, edge, edge + 1}) {
