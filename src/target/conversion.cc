@@ -42,11 +42,11 @@ constexpr auto kFixedSet = [] {
 
 bool IsFixedWord(PrefixWord prefix) { return kFixedSet.Contains(prefix & kPrefixBytes); }
 
-// 0xFF in each byte of `word` that equals `c`, exactly (kernels/swar.h).
+// The high bit of each byte of `word` that equals `c`, exactly
+// (kernels/swar.h).
 constexpr std::uint64_t BytesEqual(std::uint64_t word, unsigned char c) {
   const std::uint64_t t = word ^ swar::Splat(c);
-  const std::uint64_t high = ~(((t & swar::kLow7) + swar::kLow7) | t) & swar::kHigh;
-  return (high >> 7) * 0xFF;
+  return ~(((t & swar::kLow7) + swar::kLow7) | t) & swar::kHigh;
 }
 
 // The country's name runs to the first ":" of its header, inclusive; to
@@ -69,7 +69,8 @@ std::size_t NameLength(CountryLine header) {
 // as "DL:  " does; those need no moving.
 inline PrefixWord NormalizePrefixWord(std::uint64_t field, std::size_t size) {
   const std::uint64_t present = (std::uint64_t{1} << 8 * size) - 1;
-  const std::uint64_t kept = present & ~(BytesEqual(field, ' ') | BytesEqual(field, ':'));
+  const std::uint64_t dropped = ((BytesEqual(field, ' ') | BytesEqual(field, ':')) >> 7) * 0xFF;
+  const std::uint64_t kept = present & ~dropped;
   if ((kept & (kept + 1)) == 0) return (field & kept) | (kBlanks & ~kept);
   PrefixWord prefix = kBlanks;
   std::size_t at = 0;
