@@ -67,6 +67,27 @@ extern const Vector kVectors[kConstantCount];
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(kVectors[which].Bytes));
 }
 
+// The constants in registers, loaded once by a caller that converts many
+// lines: the compiler cannot tell that the bytes written leave kVectors
+// as they were, so it would load them again for every line.
+struct Constants {
+  __m256i WrittenByLow;
+  __m256i WrittenByHigh;
+  __m256i MarksByLow;
+  __m256i MarksByHigh;
+  __m256i LowNibbles;
+  __m256i AnyBit;
+  __m256i UpperBits;
+  __m256i Commas;
+  __m256i OddEighths;
+};
+
+[[CTYCONV_AVX2, gnu::always_inline]] inline Constants LoadConstants() {
+  return {Constant(kWrittenByLow), Constant(kWrittenByHigh), Constant(kMarksByLow),
+          Constant(kMarksByHigh),  Constant(kLowNibbles),    Constant(kAnyBit),
+          Constant(kUpperBits),    Constant(kCommas),        Constant(kOddEighths)};
+}
+
 [[CTYCONV_AVX2]] inline __m256i Load(const char* in) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
 }
@@ -84,17 +105,16 @@ struct Sorted {
 
 // Also sets `patched` to the bytes with each ";" made ",". (A struct
 // with a vector in it would make the compiler align the stack for it.)
-[[CTYCONV_AVX2]] inline Sorted Sort(const char* in, __m256i& patched) {
+[[CTYCONV_AVX2]] inline Sorted Sort(const Constants& k, const char* in, __m256i& patched) {
   const __m256i bytes = Load(in);
-  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), Constant(kLowNibbles));
-  const __m256i written = _mm256_and_si256(_mm256_shuffle_epi8(Constant(kWrittenByLow), bytes),
-                                           _mm256_shuffle_epi8(Constant(kWrittenByHigh), high));
-  const __m256i marks = _mm256_and_si256(_mm256_shuffle_epi8(Constant(kMarksByLow), bytes),
-                                         _mm256_shuffle_epi8(Constant(kMarksByHigh), high));
-  patched = _mm256_blendv_epi8(bytes, Constant(kCommas), marks);
-  return {Mask(_mm256_adds_epu8(written, Constant(kAnyBit))),
-          Mask(_mm256_adds_epu8(marks, Constant(kAnyBit))),
-          Mask(_mm256_adds_epu8(marks, Constant(kUpperBits)))};
+  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), k.LowNibbles);
+  const __m256i written = _mm256_and_si256(_mm256_shuffle_epi8(k.WrittenByLow, bytes),
+                                           _mm256_shuffle_epi8(k.WrittenByHigh, high));
+  const __m256i marks = _mm256_and_si256(_mm256_shuffle_epi8(k.MarksByLow, bytes),
+                                         _mm256_shuffle_epi8(k.MarksByHigh, high));
+  patched = _mm256_blendv_epi8(bytes, k.Commas, marks);
+  return {Mask(_mm256_adds_epu8(written, k.AnyBit)), Mask(_mm256_adds_epu8(marks, k.AnyBit)),
+          Mask(_mm256_adds_epu8(marks, k.UpperBits))};
 }
 
 // Bit i set where an odd number of bits up to i is set in `mask`: a
@@ -184,11 +204,10 @@ template <std::size_t kWidth>
 }
 
 // 64 bytes: the eight pack orders fetched by two gathers.
-[[CTYCONV_AVX2]] inline char* WriteStep(__m256i first, __m256i second, std::uint64_t written,
-                                        char* out) {
-  const __m256i eighths =
-      _mm256_or_si256(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(written))),
-                      Constant(kOddEighths));
+[[CTYCONV_AVX2]] inline char* WriteStep(const Constants& k, __m256i first, __m256i second,
+                                        std::uint64_t written, char* out) {
+  const __m256i eighths = _mm256_or_si256(
+      _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(written))), k.OddEighths);
   const __m256i first_orders =
       _mm256_i32gather_epi64(PackOrderTable(), _mm256_castsi256_si128(eighths), 8);
   const __m256i second_orders =
@@ -200,11 +219,11 @@ template <std::size_t kWidth>
 }
 
 // The last 32 bytes of a line, `left` of them its own.
-[[CTYCONV_AVX2]] inline char* WriteLast(__m256i bytes, std::uint32_t written, std::size_t left,
-                                        char* out) {
+[[CTYCONV_AVX2]] inline char* WriteLast(const Constants& k, __m256i bytes, std::uint32_t written,
+                                        std::size_t left, char* out) {
   const __m128i eighths =
       _mm_or_si128(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(written))),
-                   _mm256_castsi256_si128(Constant(kOddEighths)));
+                   _mm256_castsi256_si128(k.OddEighths));
   if (left <= 16) {
     const __m128i orders = _mm_i32gather_epi64(PackOrderTable(), eighths, 8);
     const __m128i packed = _mm_shuffle_epi8(_mm256_castsi256_si128(bytes), orders);
@@ -217,96 +236,135 @@ template <std::size_t kWidth>
 }
 
 // 64 bytes of a line, their bits past `inside_line` cleared.
-[[CTYCONV_AVX2, gnu::always_inline]] inline char* ConvertStep(const char* in,
+[[CTYCONV_AVX2, gnu::always_inline]] inline char* ConvertStep(const Constants& k, const char* in,
                                                               std::uint64_t inside_line,
                                                               std::uint64_t& open,
                                                               std::uint64_t& count, char* out) {
   __m256i first_bytes;
   __m256i second_bytes;
-  const Sorted first = Sort(in, first_bytes);
-  const Sorted second = Sort(in + 32, second_bytes);
+  const Sorted first = Sort(k, in, first_bytes);
+  const Sorted second = Sort(k, in + 32, second_bytes);
   const std::uint64_t written = (first.Written | std::uint64_t{second.Written} << 32) & inside_line;
   const std::uint64_t marks = (first.Marks | std::uint64_t{second.Marks} << 32) & inside_line;
   const std::uint64_t opens = first.Opens | std::uint64_t{second.Opens} << 32;
-  return WriteStep(first_bytes, second_bytes,
+  return WriteStep(k, first_bytes, second_bytes,
                    WrittenBytes<64>(in, written, marks, opens, open, count), out);
 }
 
 // The last 1 to 32 bytes of a line.
-[[CTYCONV_AVX2, gnu::always_inline]] inline char* ConvertLast(const char* in, std::size_t left,
-                                                              std::uint64_t& open,
+[[CTYCONV_AVX2, gnu::always_inline]] inline char* ConvertLast(const Constants& k, const char* in,
+                                                              std::size_t left, std::uint64_t& open,
                                                               std::uint64_t& count, char* out) {
   __m256i bytes;
-  const Sorted sorted = Sort(in, bytes);
+  const Sorted sorted = Sort(k, in, bytes);
   const std::uint64_t inside_line = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(left));
   const std::uint64_t written = WrittenBytes<32>(
       in, sorted.Written & inside_line, sorted.Marks & inside_line, sorted.Opens, open, count);
-  return WriteLast(bytes, static_cast<std::uint32_t>(written), left, out);
+  return WriteLast(k, bytes, static_cast<std::uint32_t>(written), left, out);
 }
 
-// A line of 65 to 96 bytes after its indent, as most lines of the old
-// layout are: one step and a last chunk. Each length has its own routine,
-// so that each uses few registers and saves few.
-[[CTYCONV_AVX2, gnu::noinline]] inline char* ConvertStepAndLast(const char* in, std::size_t left,
-                                                                std::uint64_t& count, char* out) {
-  std::uint64_t open = 0;
-  std::uint64_t prefixes = 0;
-  out = ConvertStep(in, ~std::uint64_t{0}, open, prefixes, out);
-  out = ConvertLast(in + 64, left - 64, open, prefixes, out);
-  count += prefixes;
-  return out;
-}
-
-[[CTYCONV_AVX2, gnu::noinline]] inline char* ConvertOneStep(const char* in, std::size_t left,
-                                                            std::uint64_t& count, char* out) {
-  std::uint64_t open = 0;
-  std::uint64_t prefixes = 0;
-  out = ConvertStep(in, _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(left)), open, prefixes,
-                    out);
-  count += prefixes;
-  return out;
-}
-
-[[CTYCONV_AVX2, gnu::noinline]] inline char* ConvertOneChunk(const char* in, std::size_t left,
-                                                             std::uint64_t& count, char* out) {
-  std::uint64_t open = 0;
-  std::uint64_t prefixes = 0;
-  out = ConvertLast(in, left, open, prefixes, out);
-  count += prefixes;
-  return out;
-}
-
-// Steps of 64 bytes, then the rest.
-[[CTYCONV_AVX2, gnu::noinline]] inline char* ConvertLongLine(const char* in, std::size_t left,
-                                                             std::uint64_t& count, char* out) {
+// Any line after its indent: steps of 64 bytes, then the rest, with
+// brackets that need not take turns. It takes the lines that
+// ConvertPrefixLine does not, whole.
+[[CTYCONV_AVX2, gnu::noinline]] inline char* ConvertCarefully(const char* in, std::size_t left,
+                                                              std::uint64_t& count, char* out) {
+  const Constants k = LoadConstants();
   std::uint64_t open = 0;
   std::uint64_t prefixes = 0;
   for (; left > 64; in += 64, left -= 64) {
-    out = ConvertStep(in, ~std::uint64_t{0}, open, prefixes, out);
+    out = ConvertStep(k, in, ~std::uint64_t{0}, open, prefixes, out);
   }
   if (left > 32) {
-    out = ConvertStep(in, _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(left)), open, prefixes,
-                      out);
+    out = ConvertStep(k, in, _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(left)), open,
+                      prefixes, out);
   } else if (left > 0) {
-    out = ConvertLast(in, left, open, prefixes, out);
+    out = ConvertLast(k, in, left, open, prefixes, out);
   }
   count += prefixes;
   return out;
 }
 
-[[CTYCONV_AVX2, gnu::always_inline]] inline char* ConvertPrefixLine(std::string_view line,
+// WrittenBytes for brackets that take turns, false where they do not.
+template <std::size_t kWidth>
+[[CTYCONV_AVX2, gnu::always_inline]] inline bool TakeTurns(std::uint64_t& written,
+                                                           std::uint64_t marks, std::uint64_t opens,
+                                                           std::uint64_t& open,
+                                                           std::uint64_t& count) {
+  constexpr std::uint64_t kAll = ~std::uint64_t{0} >> (64 - kWidth);
+  const std::uint64_t brackets = marks & ~written;
+  if ((brackets | open) != 0) {
+    const std::uint64_t inside = (PrefixXor(brackets) ^ open) & kAll;
+    if (((inside ^ opens) & brackets) != 0) return false;
+    open = 0 - (inside >> (kWidth - 1));
+    written = _andn_u64(_andn_u64(opens, inside), written);
+  }
+  count += static_cast<unsigned>(std::popcount(written & marks));
+  return true;
+}
+
+// The bytes to write of the last 1 to 32 bytes of a line, false where
+// their brackets do not take turns.
+[[CTYCONV_AVX2, gnu::always_inline]] inline bool SortLast(const Constants& k, const char* in,
+                                                          std::size_t left, std::uint64_t& open,
+                                                          std::uint64_t& count, __m256i& bytes,
+                                                          std::uint64_t& written) {
+  const Sorted sorted = Sort(k, in, bytes);
+  const std::uint64_t inside_line = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(left));
+  written = sorted.Written & inside_line;
+  return TakeTurns<32>(written, sorted.Marks & inside_line, sorted.Opens, open, count);
+}
+
+// A line of up to 96 bytes after its indent, as nearly all are, whose
+// brackets take turns: at most one step and a last chunk, in one routine
+// with nothing to set up that a caller's loop over lines could not keep.
+// Nothing is written until the whole line is known to take turns; a line
+// that does not goes to ConvertCarefully.
+[[CTYCONV_AVX2, gnu::always_inline]] inline char* ConvertPrefixLine(const Constants& k,
+                                                                    std::string_view line,
                                                                     std::uint64_t& count,
                                                                     char* out) {
   // The blanks that begin a prefix line change nothing.
   constexpr std::string_view kIndent = "    ";
   if (line.starts_with(kIndent)) line.remove_prefix(kIndent.size());
   const char* const in = line.data();
-  const std::size_t left = line.size();
-  if (left > 96) return ConvertLongLine(in, left, count, out);
-  if (left > 64) return ConvertStepAndLast(in, left, count, out);
-  if (left > 32) return ConvertOneStep(in, left, count, out);
-  if (left > 0) return ConvertOneChunk(in, left, count, out);
-  return out;
+  const std::size_t size = line.size();
+  if (size > 96) [[unlikely]] {
+    return ConvertCarefully(in, size, count, out);
+  }
+  std::uint64_t open = 0;
+  std::uint64_t prefixes = 0;
+  __m256i last_bytes;
+  std::uint64_t last_written;
+  if (size <= 32) {
+    if (size == 0) return out;
+    if (!SortLast(k, in, size, open, prefixes, last_bytes, last_written)) [[unlikely]] {
+      return ConvertCarefully(in, size, count, out);
+    }
+    count += prefixes;
+    return WriteLast(k, last_bytes, static_cast<std::uint32_t>(last_written), size, out);
+  }
+  __m256i first_bytes;
+  __m256i second_bytes;
+  const Sorted first = Sort(k, in, first_bytes);
+  const Sorted second = Sort(k, in + 32, second_bytes);
+  // All ones for a line of 64 bytes or more.
+  const std::uint64_t inside_line = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(size));
+  std::uint64_t written = (first.Written | std::uint64_t{second.Written} << 32) & inside_line;
+  const std::uint64_t marks = (first.Marks | std::uint64_t{second.Marks} << 32) & inside_line;
+  const std::uint64_t opens = first.Opens | std::uint64_t{second.Opens} << 32;
+  if (!TakeTurns<64>(written, marks, opens, open, prefixes)) [[unlikely]] {
+    return ConvertCarefully(in, size, count, out);
+  }
+  if (size <= 64) {
+    count += prefixes;
+    return WriteStep(k, first_bytes, second_bytes, written, out);
+  }
+  if (!SortLast(k, in + 64, size - 64, open, prefixes, last_bytes, last_written)) [[unlikely]] {
+    return ConvertCarefully(in, size, count, out);
+  }
+  count += prefixes;
+  out = WriteStep(k, first_bytes, second_bytes, written, out);
+  return WriteLast(k, last_bytes, static_cast<std::uint32_t>(last_written), size - 64, out);
 }
 
 }  // namespace chunk_avx2

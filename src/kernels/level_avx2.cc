@@ -164,7 +164,7 @@ namespace {
 
 [[CTYCONV_AVX2]] char* ConvertPrefixCharsAvx2(std::string_view line, std::uint64_t& count,
                                               char* out) {
-  return chunk_avx2::ConvertPrefixLine(line, count, out);
+  return chunk_avx2::ConvertPrefixLine(chunk_avx2::LoadConstants(), line, count, out);
 }
 
 }  // namespace
