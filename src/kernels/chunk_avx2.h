@@ -314,6 +314,25 @@ template <std::size_t kWidth>
   return TakeTurns<32>(written, sorted.Marks & inside_line, sorted.Opens, open, count);
 }
 
+// The same for the first 64 bytes of a line of `size` bytes, all of them
+// its own if `kWhole`.
+template <bool kWhole>
+[[CTYCONV_AVX2, gnu::always_inline]] inline bool SortStep(
+    const Constants& k, const char* in, std::size_t size, std::uint64_t& open, std::uint64_t& count,
+    __m256i& first_bytes, __m256i& second_bytes, std::uint64_t& written) {
+  const Sorted first = Sort(k, in, first_bytes);
+  const Sorted second = Sort(k, in + 32, second_bytes);
+  written = first.Written | std::uint64_t{second.Written} << 32;
+  std::uint64_t marks = first.Marks | std::uint64_t{second.Marks} << 32;
+  if (!kWhole) {
+    const std::uint64_t inside_line = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(size));
+    written &= inside_line;
+    marks &= inside_line;
+  }
+  return TakeTurns<64>(written, marks, first.Opens | std::uint64_t{second.Opens} << 32, open,
+                       count);
+}
+
 // A line of up to 96 bytes after its indent, as nearly all are, whose
 // brackets take turns: at most one step and a last chunk, in one routine
 // with nothing to set up that a caller's loop over lines could not keep.
@@ -345,21 +364,17 @@ template <std::size_t kWidth>
   }
   __m256i first_bytes;
   __m256i second_bytes;
-  const Sorted first = Sort(k, in, first_bytes);
-  const Sorted second = Sort(k, in + 32, second_bytes);
-  // All ones for a line of 64 bytes or more.
-  const std::uint64_t inside_line = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(size));
-  std::uint64_t written = (first.Written | std::uint64_t{second.Written} << 32) & inside_line;
-  const std::uint64_t marks = (first.Marks | std::uint64_t{second.Marks} << 32) & inside_line;
-  const std::uint64_t opens = first.Opens | std::uint64_t{second.Opens} << 32;
-  if (!TakeTurns<64>(written, marks, opens, open, prefixes)) [[unlikely]] {
-    return ConvertCarefully(in, size, count, out);
-  }
+  std::uint64_t written;
   if (size <= 64) {
+    if (!SortStep<false>(k, in, size, open, prefixes, first_bytes, second_bytes, written))
+        [[unlikely]] {
+      return ConvertCarefully(in, size, count, out);
+    }
     count += prefixes;
     return WriteStep(k, first_bytes, second_bytes, written, out);
   }
-  if (!SortLast(k, in + 64, size - 64, open, prefixes, last_bytes, last_written)) [[unlikely]] {
+  if (!SortStep<true>(k, in, size, open, prefixes, first_bytes, second_bytes, written) ||
+      !SortLast(k, in + 64, size - 64, open, prefixes, last_bytes, last_written)) [[unlikely]] {
     return ConvertCarefully(in, size, count, out);
   }
   count += prefixes;
