@@ -195,11 +195,11 @@ template <std::size_t kWidth>
 // stores, each behind the bytes written by the eighths before it.
 [[CTYCONV_AVX2]] inline char* StoreEighths(__m256i packed, std::uint32_t written, char* out) {
   const __m128i low = _mm256_castsi256_si128(packed);
-  const __m128i high = _mm256_extracti128_si256(packed, 1);
   StoreLow(low, out);
   StoreHigh(low, out + std::popcount(written & 0xFF));
+  const __m128i high = _mm256_extracti128_si256(packed, 1);
   StoreLow(high, out + std::popcount(written & 0xFFFF));
-  StoreHigh(high, out + std::popcount(written << 8));
+  StoreHigh(high, out + std::popcount(_bzhi_u32(written, 24)));
   return out + std::popcount(written);
 }
 
