@@ -218,13 +218,14 @@ template <std::size_t kWidth>
                       static_cast<std::uint32_t>(written >> 32), out);
 }
 
-// The last 32 bytes of a line, `left` of them its own.
+// The last 32 bytes of a line: by one 128-bit shuffle when none of the
+// upper 16 is written.
 [[CTYCONV_AVX2]] inline char* WriteLast(const Constants& k, __m256i bytes, std::uint32_t written,
-                                        std::size_t left, char* out) {
+                                        char* out) {
   const __m128i eighths =
       _mm_or_si128(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(written))),
                    _mm256_castsi256_si128(k.OddEighths));
-  if (left <= 16) {
+  if (written <= 0xFFFF) {
     const __m128i orders = _mm_i32gather_epi64(PackOrderTable(), eighths, 8);
     const __m128i packed = _mm_shuffle_epi8(_mm256_castsi256_si128(bytes), orders);
     StoreLow(packed, out);
@@ -257,10 +258,10 @@ template <std::size_t kWidth>
                                                               std::uint64_t& count, char* out) {
   __m256i bytes;
   const Sorted sorted = Sort(k, in, bytes);
-  const std::uint64_t inside_line = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(left));
+  const auto end = static_cast<unsigned>(left);
   const std::uint64_t written = WrittenBytes<32>(
-      in, sorted.Written & inside_line, sorted.Marks & inside_line, sorted.Opens, open, count);
-  return WriteLast(k, bytes, static_cast<std::uint32_t>(written), left, out);
+      in, _bzhi_u32(sorted.Written, end), _bzhi_u32(sorted.Marks, end), sorted.Opens, open, count);
+  return WriteLast(k, bytes, static_cast<std::uint32_t>(written), out);
 }
 
 // Any line after its indent: steps of 64 bytes, then the rest, with
@@ -309,9 +310,9 @@ template <std::size_t kWidth>
                                                           std::uint64_t& count, __m256i& bytes,
                                                           std::uint64_t& written) {
   const Sorted sorted = Sort(k, in, bytes);
-  const std::uint64_t inside_line = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(left));
-  written = sorted.Written & inside_line;
-  return TakeTurns<32>(written, sorted.Marks & inside_line, sorted.Opens, open, count);
+  const auto end = static_cast<unsigned>(left);
+  written = _bzhi_u32(sorted.Written, end);
+  return TakeTurns<32>(written, _bzhi_u32(sorted.Marks, end), sorted.Opens, open, count);
 }
 
 // The same for the first 64 bytes of a line of `size` bytes, all of them
@@ -325,9 +326,8 @@ template <bool kWhole>
   written = first.Written | std::uint64_t{second.Written} << 32;
   std::uint64_t marks = first.Marks | std::uint64_t{second.Marks} << 32;
   if (!kWhole) {
-    const std::uint64_t inside_line = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(size));
-    written &= inside_line;
-    marks &= inside_line;
+    written = _bzhi_u64(written, static_cast<unsigned>(size));
+    marks = _bzhi_u64(marks, static_cast<unsigned>(size));
   }
   return TakeTurns<64>(written, marks, first.Opens | std::uint64_t{second.Opens} << 32, open,
                        count);
@@ -360,7 +360,7 @@ template <bool kWhole>
       return ConvertCarefully(in, size, count, out);
     }
     count += prefixes;
-    return WriteLast(k, last_bytes, static_cast<std::uint32_t>(last_written), size, out);
+    return WriteLast(k, last_bytes, static_cast<std::uint32_t>(last_written), out);
   }
   __m256i first_bytes;
   __m256i second_bytes;
@@ -379,7 +379,7 @@ template <bool kWhole>
   }
   count += prefixes;
   out = WriteStep(k, first_bytes, second_bytes, written, out);
-  return WriteLast(k, last_bytes, static_cast<std::uint32_t>(last_written), size - 64, out);
+  return WriteLast(k, last_bytes, static_cast<std::uint32_t>(last_written), out);
 }
 
 }  // namespace chunk_avx2
