@@ -285,6 +285,18 @@ template <std::size_t kWidth>
   return out;
 }
 
+// The last chunk of a line whose step took turns, when its own brackets
+// do not, with `open` carried in from the step.
+[[CTYCONV_AVX2, gnu::noinline]] inline char* FinishCarefully(const char* in, std::size_t left,
+                                                             std::uint64_t open,
+                                                             std::uint64_t& count, char* out) {
+  const Constants k = LoadConstants();
+  std::uint64_t prefixes = 0;
+  out = ConvertLast(k, in, left, open, prefixes, out);
+  count += prefixes;
+  return out;
+}
+
 // WrittenBytes for brackets that take turns, false where they do not.
 template <std::size_t kWidth>
 [[CTYCONV_AVX2, gnu::always_inline]] inline bool TakeTurns(std::uint64_t& written,
@@ -336,8 +348,9 @@ template <bool kWhole>
 // A line of up to 96 bytes after its indent, as nearly all are, whose
 // brackets take turns: at most one step and a last chunk, in one routine
 // with nothing to set up that a caller's loop over lines could not keep.
-// Nothing is written until the whole line is known to take turns; a line
-// that does not goes to ConvertCarefully.
+// The step goes out once its own brackets are known to take turns; a
+// line whose step does not goes whole to ConvertCarefully, and a last
+// chunk that does not to FinishCarefully.
 [[CTYCONV_AVX2, gnu::always_inline]] inline char* ConvertPrefixLine(const Constants& k,
                                                                     std::string_view line,
                                                                     std::uint64_t& count,
@@ -373,12 +386,17 @@ template <bool kWhole>
     count += prefixes;
     return WriteStep(k, first_bytes, second_bytes, written, out);
   }
-  if (!SortStep<true>(k, in, size, open, prefixes, first_bytes, second_bytes, written) ||
-      !SortLast(k, in + 64, size - 64, open, prefixes, last_bytes, last_written)) [[unlikely]] {
+  if (!SortStep<true>(k, in, size, open, prefixes, first_bytes, second_bytes, written))
+      [[unlikely]] {
     return ConvertCarefully(in, size, count, out);
   }
   count += prefixes;
   out = WriteStep(k, first_bytes, second_bytes, written, out);
+  prefixes = 0;
+  if (!SortLast(k, in + 64, size - 64, open, prefixes, last_bytes, last_written)) [[unlikely]] {
+    return FinishCarefully(in + 64, size - 64, open, count, out);
+  }
+  count += prefixes;
   return WriteLast(k, last_bytes, static_cast<std::uint32_t>(last_written), out);
 }
 
