@@ -60,8 +60,16 @@ TEST(SweepBlock, EveryLevelAsDefined) {
     random = random * 1103515245 + 12345;
     return random >> 16;
   };
+  // Every size up to four groups and a little more, then a few that take
+  // a level's loop round more than once.
+  std::vector<std::size_t> sizes;
+  for (std::size_t size = 0; size < 4 * kSweepGroup + 3; ++size) sizes.push_back(size);
+  for (const std::size_t size :
+       {8 * kSweepGroup - 1, 8 * kSweepGroup, 9 * kSweepGroup + 7, 13 * kSweepGroup + 63}) {
+    sizes.push_back(size);
+  }
   for (const KernelLevel* level : UsableKernelLevels()) {
-    for (std::size_t size = 0; size < 4 * kSweepGroup + 3; ++size) {
+    for (const std::size_t size : sizes) {
       for (const unsigned stop_rate : {0U, 50U, 400U}) {
         std::string data(size, 'x');
         for (char& c : data) {
