@@ -27,6 +27,16 @@ inline unsigned Popcount(std::uint64_t mask) {
 #endif
 }
 
+constexpr std::array<std::uint8_t, 256> MakeBitCounts() {
+  std::array<std::uint8_t, 256> counts{};
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    counts[i] = static_cast<std::uint8_t>(std::popcount(i));
+  }
+  return counts;
+}
+
+inline constexpr std::array<std::uint8_t, 256> kBitCounts = MakeBitCounts();
+
 // The kinds of byte the table sorts into, one byte of an entry each.
 enum Kind : unsigned { kKept, kCounted, kOpener, kCloser };
 
@@ -152,7 +162,13 @@ struct TableChunk : TableHalf<kWords> {
     return out;
   }
 
-  static unsigned Count(std::uint64_t mask) { return chunk_portable::Popcount(mask); }
+  static unsigned Count(std::uint64_t mask) {
+#if defined(__x86_64__) && !defined(__POPCNT__)
+    // The one word of a line's last bytes: a byte's count looked up.
+    if constexpr (kWords == 1) return chunk_portable::kBitCounts[mask & 0xFF];
+#endif
+    return chunk_portable::Popcount(mask);
+  }
 
   static std::uint64_t PrefixXor(std::uint64_t mask) {
     for (std::size_t shift = 1; shift < kSize; shift *= 2) mask ^= mask << shift;
