@@ -36,34 +36,40 @@ struct SweptGroup {
   return {ends, stops == 0 ? limit : static_cast<std::size_t>(std::countr_zero(stops))};
 }
 
+// The high bit of each byte of `word` whose low 7 bits are 0x1B and up.
+inline std::uint64_t Low7AtLeast1B(std::uint64_t word) {
+  return (word & swar::kLow7) + swar::Splat(0x80 - 0x1B);
+}
+
 // The line ends of the 64 bytes at `group` when no byte of them below
 // 0x1B is other than CR and LF, which is how text is; false otherwise,
 // for SweepGroupExactly to look again. Two words at a time are passed
 // over by one test that may see a byte below 0x1B where there is none
-// (a byte of 0x80 and up) but never misses one; a word with one is then
-// tested exactly.
+// (a byte of 0x80 and up) but never misses one; the words of a pair that
+// fails it are tested exactly.
 inline bool SweepTextGroup(const char* group, std::uint64_t& group_ends) {
   using swar::kLow7;
   using swar::Splat;
   std::uint64_t ends = 0;
   for (std::size_t k = 0; k < kSweepGroup / 8; k += 2) {
-    const std::uint64_t first = swar::Load(group + 8 * k);
-    const std::uint64_t second = swar::Load(group + 8 * k + 8);
-    // The high bit of each byte whose low 7 bits are 0x1B and up.
-    const std::uint64_t first_above = (first & kLow7) + Splat(0x80 - 0x1B);
-    const std::uint64_t second_above = (second & kLow7) + Splat(0x80 - 0x1B);
-    if (((first_above & second_above) | kLow7) == ~std::uint64_t{0}) continue;
-    const std::uint64_t words[2][2] = {{first, first_above}, {second, second_above}};
-    for (std::size_t j = 0; j < 2; ++j) {
-      const std::uint64_t below_1b = ~(words[j][1] | words[j][0] | kLow7);
+    const std::uint64_t above =
+        Low7AtLeast1B(swar::Load(group + 8 * k)) & Low7AtLeast1B(swar::Load(group + 8 * k + 8));
+    if ((above | kLow7) == ~std::uint64_t{0}) continue;
+    // Stored here, the ends so far make the words be loaded again below
+    // (the store could have changed them), so the common path above need
+    // not keep them in registers.
+    group_ends = ends;
+    for (std::size_t j = k; j < k + 2; ++j) {
+      const std::uint64_t word = swar::Load(group + 8 * j);
+      const std::uint64_t below_1b = ~(Low7AtLeast1B(word) | word | kLow7);
       if (below_1b == 0) continue;
       // Low 7 bits of a byte below 0x80 that are 0 give a clear high bit
       // when 0x7F is added, and nothing carries.
-      const std::uint64_t low7 = words[j][0] & kLow7;
+      const std::uint64_t low7 = word & kLow7;
       const std::uint64_t line_ends =
           ~(((low7 ^ Splat('\r')) + kLow7) & ((low7 ^ Splat('\n')) + kLow7)) & below_1b;
       if (line_ends != below_1b) return false;
-      ends |= std::uint64_t{swar::Gather(line_ends)} << 8 * (k + j);
+      ends |= std::uint64_t{swar::Gather(line_ends)} << 8 * j;
     }
   }
   group_ends = ends;
