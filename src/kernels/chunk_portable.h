@@ -164,8 +164,14 @@ struct TableChunk : TableHalf<kWords> {
 
   static unsigned Count(std::uint64_t mask) {
 #if defined(__x86_64__) && !defined(__POPCNT__)
-    // The one word of a line's last bytes: a byte's count looked up.
-    if constexpr (kWords == 1) return chunk_portable::kBitCounts[mask & 0xFF];
+    // The few words of a line's last bytes: each byte's count looked up.
+    if constexpr (kWords <= 4) {
+      unsigned count = 0;
+      for (std::size_t i = 0; i < kWords; ++i) {
+        count += chunk_portable::kBitCounts[mask >> 8 * i & 0xFF];
+      }
+      return count;
+    }
 #endif
     return chunk_portable::Popcount(mask);
   }
