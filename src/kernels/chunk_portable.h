@@ -27,6 +27,7 @@ inline unsigned Popcount(std::uint64_t mask) {
 #endif
 }
 
+// The set bits of each byte value.
 constexpr std::array<std::uint8_t, 256> MakeBitCounts() {
   std::array<std::uint8_t, 256> counts{};
   for (std::size_t i = 0; i < counts.size(); ++i) {
