@@ -91,7 +91,7 @@ template <std::size_t kFirst, std::size_t kCount>
 [[CTYCONV_SCALAR_LANES]] void MixLanes(const char* data, std::size_t groups, DigestWord* lanes) {
   DigestWord mixed[kCount];
   for (std::size_t i = 0; i < kCount; ++i) mixed[i] = lanes[kFirst + i];
-#pragma GCC unroll 2  // two groups a turn share the loop's test and step
+#pragma GCC unroll 4  // four groups a turn share the loop's test and step
   for (const char* group = data; group != data + groups * kSweepGroup; group += kSweepGroup) {
     for (std::size_t i = 0; i < kCount; ++i) {
       mixed[i] = DigestMix(mixed[i], LoadWord(group + kDigestWordBytes * (kFirst + i)));
