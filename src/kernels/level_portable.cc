@@ -9,12 +9,6 @@
 
 namespace {
 
-// The high bit of each byte of `word` that equals `c`, exactly.
-inline std::uint64_t Equal(std::uint64_t word, unsigned char c) {
-  const std::uint64_t t = word ^ swar::Splat(c);
-  return ~(((t & swar::kLow7) + swar::kLow7) | t) & swar::kHigh;
-}
-
 // The line ends of the 64 bytes at `group` and the first Ctrl-Z among
 // the first `limit` of them, or `limit`, each byte tested exactly.
 struct SweptGroup {
@@ -29,8 +23,9 @@ struct SweptGroup {
   std::uint64_t stops = 0;
   for (std::size_t k = 0; k < kSweepGroup / 8; ++k) {
     const std::uint64_t word = swar::Load(group + 8 * k);
-    ends |= std::uint64_t{swar::Gather(Equal(word, '\r') | Equal(word, '\n'))} << 8 * k;
-    stops |= std::uint64_t{swar::Gather(Equal(word, 0x1A))} << 8 * k;
+    ends |= std::uint64_t{swar::Gather(swar::EqualBytes(word, '\r') | swar::EqualBytes(word, '\n'))}
+            << 8 * k;
+    stops |= std::uint64_t{swar::Gather(swar::EqualBytes(word, 0x1A))} << 8 * k;
   }
   if (limit < kSweepGroup) stops &= (std::uint64_t{1} << limit) - 1;
   return {ends, stops == 0 ? limit : static_cast<std::size_t>(std::countr_zero(stops))};

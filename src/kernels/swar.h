@@ -25,6 +25,12 @@ constexpr std::uint64_t kHigh = 0x80 * kOnes;
 
 constexpr std::uint64_t Splat(unsigned char c) { return c * kOnes; }
 
+// The high bit of each byte of `word` that equals `c`, exactly.
+constexpr std::uint64_t EqualBytes(std::uint64_t word, unsigned char c) {
+  const std::uint64_t t = word ^ Splat(c);
+  return ~(((t & kLow7) + kLow7) | t) & kHigh;
+}
+
 // The 8 bytes at `in`, memory's first in the lowest bits.
 inline std::uint64_t Load(const char* in) {
   std::uint64_t word;
