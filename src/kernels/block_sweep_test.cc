@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "countryfile/reader.h"
@@ -87,6 +88,40 @@ TEST(SweepBlock, EveryLevelAsDefined) {
                                     ", stop rate " + std::to_string(stop_rate);
           ASSERT_EQ(got.block.Cut, want.block.Cut) << where;
           ASSERT_EQ(got.block.Digested, want.block.Digested) << where;
+          ASSERT_EQ(got.line_ends, want.line_ends) << where;
+          ASSERT_EQ(std::memcmp(got.lanes, want.lanes, sizeof got.lanes), 0) << where;
+        }
+      }
+    }
+  }
+}
+
+// Text, whose only bytes below 0x1B are CR and LF, is swept by word
+// tests that may take a byte of 0x80 and up for one below 0x1B: each
+// other byte below 0x1B, and each byte of 0x80 and up whose low 7 bits
+// are below it, at every place of two groups of text with CR LF, bare LF
+// and bare CR, alone and just before a line end or a Ctrl-Z (where a
+// carry out of a high byte would hide it).
+TEST(SweepBlock, TextWithOneOddByte) {
+  std::string text;
+  for (int i = 0; text.size() < 3 * kSweepGroup; ++i) {
+    text += i % 3 == 0 ? "    DA,DB,=W1AW;\r\n" : i % 3 == 1 ? "Japan: 03: AS:\n" : "VE\r";
+  }
+  for (const KernelLevel* level : UsableKernelLevels()) {
+    ASSERT_EQ(Sweep(*level, text, true).line_ends, SweepByDefinition(text, true).line_ends);
+    for (const unsigned char odd : {0x00, 0x01, 0x09, 0x0B, 0x0C, 0x0E, 0x19, 0x1A, 0x1B, 0x1F,
+                                    0x80, 0x8A, 0x8D, 0x9A, 0x9B, 0xFF}) {
+      for (std::size_t place = 0; place < 2 * kSweepGroup; ++place) {
+        for (const std::string_view next : {"", "\n", "\x1a"}) {
+          std::string data = text;
+          data[place] = static_cast<char>(odd);
+          data.replace(place + 1, next.size(), next);
+          const Swept got = Sweep(*level, data, true);
+          const Swept want = SweepByDefinition(data, true);
+          const std::string where = std::string(level->Name) + ", byte " + std::to_string(odd) +
+                                    " at " + std::to_string(place) + " before '" +
+                                    std::string(next) + "'";
+          ASSERT_EQ(got.block.Cut, want.block.Cut) << where;
           ASSERT_EQ(got.line_ends, want.line_ends) << where;
           ASSERT_EQ(std::memcmp(got.lanes, want.lanes, sizeof got.lanes), 0) << where;
         }

@@ -9,34 +9,66 @@
 
 namespace {
 
-// The high bit of each byte of `word` that equals `c`, exactly.
-inline std::uint64_t Equal(std::uint64_t word, unsigned char c) {
-  const std::uint64_t t = word ^ swar::Splat(c);
-  return ~(((t & swar::kLow7) + swar::kLow7) | t) & swar::kHigh;
-}
-
 // The line ends of the 64 bytes at `group` and the first Ctrl-Z among
-// the first `limit` of them, or `limit`. Text holds hardly any control
-// bytes but CR and LF, so one word test marks every byte below 0x1B
-// (kernels/swar.h), and only a word with one is tested exactly; a run of
-// NUL bytes, as a file with a hole gives, costs no more than that.
+// the first `limit` of them, or `limit`, each byte tested exactly.
 struct SweptGroup {
   std::uint64_t Ends;
   std::size_t Stop;
 };
 
-inline SweptGroup SweepGroup(const char* group, std::size_t limit) {
+// Out of line: inlined, the loads it shares with SweepTextGroup would be
+// hoisted into the common path, and their values kept on the stack.
+[[gnu::noinline]] SweptGroup SweepGroupExactly(const char* group, std::size_t limit) {
   std::uint64_t ends = 0;
   std::uint64_t stops = 0;
   for (std::size_t k = 0; k < kSweepGroup / 8; ++k) {
     const std::uint64_t word = swar::Load(group + 8 * k);
-    const std::uint64_t at_least_1b = (word & swar::kLow7) + swar::Splat(0x80 - 0x1B);
-    if ((~(at_least_1b | word) & swar::kHigh) == 0) continue;
-    ends |= std::uint64_t{swar::Gather(Equal(word, '\r') | Equal(word, '\n'))} << 8 * k;
-    stops |= std::uint64_t{swar::Gather(Equal(word, 0x1A))} << 8 * k;
+    ends |= std::uint64_t{swar::Gather(swar::EqualBytes(word, '\r') | swar::EqualBytes(word, '\n'))}
+            << 8 * k;
+    stops |= std::uint64_t{swar::Gather(swar::EqualBytes(word, 0x1A))} << 8 * k;
   }
   if (limit < kSweepGroup) stops &= (std::uint64_t{1} << limit) - 1;
   return {ends, stops == 0 ? limit : static_cast<std::size_t>(std::countr_zero(stops))};
+}
+
+// The high bit of each byte of `word` whose low 7 bits are 0x1B and up.
+inline std::uint64_t Low7AtLeast1B(std::uint64_t word) {
+  return (word & swar::kLow7) + swar::Splat(0x80 - 0x1B);
+}
+
+// The line ends of the 64 bytes at `group` when no byte of them below
+// 0x1B is other than CR and LF, which is how text is; false otherwise,
+// for SweepGroupExactly to look again. Two words at a time are passed
+// over by one test that may see a byte below 0x1B where there is none
+// (a byte of 0x80 and up) but never misses one; the words of a pair that
+// fails it are tested exactly.
+inline bool SweepTextGroup(const char* group, std::uint64_t& group_ends) {
+  using swar::kLow7;
+  using swar::Splat;
+  std::uint64_t ends = 0;
+  for (std::size_t k = 0; k < kSweepGroup / 8; k += 2) {
+    const std::uint64_t above =
+        Low7AtLeast1B(swar::Load(group + 8 * k)) & Low7AtLeast1B(swar::Load(group + 8 * k + 8));
+    if ((above | kLow7) == ~std::uint64_t{0}) continue;
+    // Stored here, the ends so far make the words be loaded again below
+    // (the store could have changed them), so the common path above need
+    // not keep them in registers.
+    group_ends = ends;
+    for (std::size_t j = k; j < k + 2; ++j) {
+      const std::uint64_t word = swar::Load(group + 8 * j);
+      const std::uint64_t below_1b = ~(Low7AtLeast1B(word) | word | kLow7);
+      if (below_1b == 0) continue;
+      // Low 7 bits of a byte below 0x80 that are 0 give a clear high bit
+      // when 0x7F is added, and nothing carries.
+      const std::uint64_t low7 = word & kLow7;
+      const std::uint64_t line_ends =
+          ~(((low7 ^ Splat('\r')) + kLow7) & ((low7 ^ Splat('\n')) + kLow7)) & below_1b;
+      if (line_ends != below_1b) return false;
+      ends |= std::uint64_t{swar::Gather(line_ends)} << 8 * j;
+    }
+  }
+  group_ends = ends;
+  return true;
 }
 
 // x86-64 before SSE4.1 multiplies no 32-bit vector lanes, and gcc's
@@ -54,6 +86,7 @@ template <std::size_t kFirst, std::size_t kCount>
 [[CTYCONV_SCALAR_LANES]] void MixLanes(const char* data, std::size_t groups, DigestWord* lanes) {
   DigestWord mixed[kCount];
   for (std::size_t i = 0; i < kCount; ++i) mixed[i] = lanes[kFirst + i];
+#pragma GCC unroll 4  // four groups a turn share the loop's test and step
   for (const char* group = data; group != data + groups * kSweepGroup; group += kSweepGroup) {
     for (std::size_t i = 0; i < kCount; ++i) {
       mixed[i] = DigestMix(mixed[i], LoadWord(group + kDigestWordBytes * (kFirst + i)));
@@ -72,7 +105,8 @@ SweptBlock SweepBlockPortable(const char* data, std::size_t size, std::uint64_t*
   std::size_t base = 0;
   std::size_t cut = size;
   for (; base < whole; base += kSweepGroup) {
-    const SweptGroup group = SweepGroup(data + base, kSweepGroup);
+    if (SweepTextGroup(data + base, line_ends[base / kSweepGroup])) continue;
+    const SweptGroup group = SweepGroupExactly(data + base, kSweepGroup);
     line_ends[base / kSweepGroup] = group.Ends;
     if (group.Stop < kSweepGroup) {
       cut = base + group.Stop;
@@ -80,7 +114,7 @@ SweptBlock SweepBlockPortable(const char* data, std::size_t size, std::uint64_t*
     }
   }
   if (base == whole) {
-    const SweptGroup group = SweepGroup(data + base, size - base);
+    const SweptGroup group = SweepGroupExactly(data + base, size - base);
     line_ends[base / kSweepGroup] = group.Ends;
     cut = base + group.Stop;
   }

@@ -178,6 +178,15 @@ TEST(ConvertPrefixChars, SameAsByteByByte) {
       }
     }
   }
+  // A ";" at each place, turned into "," where its run put it: after a
+  // dropped byte, with more of them later in its chunk, inside an
+  // override, and in the chunk after.
+  for (std::size_t before = 0; before < 2 * 64 + 8; ++before) {
+    const std::string place = std::to_string(before);
+    edge_rows.emplace_back("; at " + place, std::string(before, 'A') + ";B=C;;D(1;2)E,");
+    edge_rows.emplace_back("; after a dropped byte at " + place,
+                           "    " + std::string(before, 'A') + "=;F" + std::string(70, 'G') + ";");
+  }
   for (const KernelLevel* level : UsableKernelLevels()) {
     for (const auto& row : rows) {
       EXPECT_EQ(Convert(*level, row.line), ConvertByteByByte(row.line))

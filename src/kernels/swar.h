@@ -1,6 +1,5 @@
 // Byte arithmetic on 64-bit words (SWAR), for the portable level: 8 bytes
-// tested by a few word operations instead of one test per byte, or 64 at
-// once on their bit planes.
+// tested by a few word operations instead of one test per byte.
 //
 // A word is always loaded with memory's first byte in its lowest 8 bits,
 // whatever the processor's byte order, so that byte i of a word is bit i
@@ -17,7 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 
 namespace swar {
 
@@ -26,6 +24,12 @@ constexpr std::uint64_t kLow7 = 0x7F * kOnes;
 constexpr std::uint64_t kHigh = 0x80 * kOnes;
 
 constexpr std::uint64_t Splat(unsigned char c) { return c * kOnes; }
+
+// The high bit of each byte of `word` that equals `c`, exactly.
+constexpr std::uint64_t EqualBytes(std::uint64_t word, unsigned char c) {
+  const std::uint64_t t = word ^ Splat(c);
+  return ~(((t & kLow7) + kLow7) | t) & kHigh;
+}
 
 // The 8 bytes at `in`, memory's first in the lowest bits.
 inline std::uint64_t Load(const char* in) {
@@ -40,32 +44,6 @@ inline std::uint64_t Load(const char* in) {
 // partial products land on the same bit, so nothing carries.
 constexpr unsigned Gather(std::uint64_t word) {
   return static_cast<unsigned>(((word & kHigh) * 0x0002040810204081) >> 56);
-}
-
-// The 8 bit planes of the kWords words at `in`, and of zeros after them
-// up to 64 bytes: plane j has bit i set where byte i has bit j, so that one
-// word operation on the planes tests a bit of all 64 bytes. Each word is
-// transposed as a matrix of 8 by 8 bits, then the 8 words as one of 8 by
-// 8 bytes.
-template <std::size_t kWords>
-inline void BitPlanes(const char* in, std::uint64_t (&planes)[8]) {
-  for (std::size_t k = 0; k < 8; ++k) {
-    std::uint64_t x = k < kWords ? Load(in + 8 * k) : 0;
-    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AA;
-    x ^= t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCC;
-    x ^= t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0;
-    planes[k] = x ^ t ^ (t << 28);
-  }
-  const auto swap = [&planes](std::size_t low, std::size_t high, int shift, std::uint64_t mask) {
-    const std::uint64_t t = ((planes[low] >> shift) ^ planes[high]) & mask;
-    planes[high] ^= t;
-    planes[low] ^= t << shift;
-  };
-  for (std::size_t k = 0; k < 4; ++k) swap(k, k + 4, 32, 0x00000000FFFFFFFF);
-  for (const std::size_t k : {0, 1, 4, 5}) swap(k, k + 2, 16, 0x0000FFFF0000FFFF);
-  for (const std::size_t k : {0, 2, 4, 6}) swap(k, k + 1, 8, 0x00FF00FF00FF00FF);
 }
 
 }  // namespace swar

@@ -42,19 +42,12 @@ constexpr auto kFixedSet = [] {
 
 bool IsFixedWord(PrefixWord prefix) { return kFixedSet.Contains(prefix & kPrefixBytes); }
 
-// The high bit of each byte of `word` that equals `c`, exactly
-// (kernels/swar.h).
-constexpr std::uint64_t BytesEqual(std::uint64_t word, unsigned char c) {
-  const std::uint64_t t = word ^ swar::Splat(c);
-  return ~(((t & swar::kLow7) + swar::kLow7) | t) & swar::kHigh;
-}
-
 // The country's name runs to the first ":" of its header, inclusive; to
 // its end when it has none. Names are short, so the ":" is looked for a
 // word at a time in the kLineSlack bytes that any line may be read past.
 std::size_t NameLength(CountryLine header) {
   for (std::size_t at = 0; at < kLineSlack && at < header.size(); at += 8) {
-    const std::uint64_t colons = BytesEqual(swar::Load(header.data() + at), ':');
+    const std::uint64_t colons = swar::EqualBytes(swar::Load(header.data() + at), ':');
     if (colons != 0) {
       return std::min(at + static_cast<std::size_t>(std::countr_zero(colons)) / 8 + 1,
                       header.size());
@@ -69,7 +62,8 @@ std::size_t NameLength(CountryLine header) {
 // as "DL:  " does; those need no moving.
 inline PrefixWord NormalizePrefixWord(std::uint64_t field, std::size_t size) {
   const std::uint64_t present = (std::uint64_t{1} << 8 * size) - 1;
-  const std::uint64_t dropped = ((BytesEqual(field, ' ') | BytesEqual(field, ':')) >> 7) * 0xFF;
+  const std::uint64_t dropped =
+      ((swar::EqualBytes(field, ' ') | swar::EqualBytes(field, ':')) >> 7) * 0xFF;
   const std::uint64_t kept = present & ~dropped;
   if ((kept & (kept + 1)) == 0) return (field & kept) | (kBlanks & ~kept);
   PrefixWord prefix = kBlanks;
