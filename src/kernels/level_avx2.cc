@@ -32,27 +32,24 @@ namespace {
 
 // 0xFF where a byte is CR or LF: a byte looks itself up by its low four
 // bits in a table that holds CR and LF at theirs and 0x80, which no byte
-// below 0x80 equals, elsewhere; bytes from 0x80 up look up 0. `same`
-// holds the same bytes as `bytes` (Rereads below).
-[[CTYCONV_AVX2]] inline __m256i LineEndBytes(__m256i bytes, __m256i same) {
+// below 0x80 equals, elsewhere; bytes from 0x80 up look up 0.
+[[CTYCONV_AVX2]] inline __m256i LineEndBytes(__m256i bytes) {
   const __m256i kTable =
       _mm256_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, '\n', -128, -128,
                        '\r', -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128,
                        '\n', -128, -128, '\r', -128, -128);
-  return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(kTable, bytes), same);
+  return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(kTable, bytes), bytes);
 }
 
-// The line-end bits of a group, stored as the two halves of the group's
-// word (x86 is little-endian), which saves putting them together.
-[[CTYCONV_AVX2]] inline void StoreLineEnds(std::uint64_t* word, std::uint32_t low_bits,
-                                           std::uint32_t high_bits) {
+// The line-end bits of the group of `low` and `high`, stored as the two
+// halves of the group's word (x86 is little-endian), which saves putting
+// them together.
+[[CTYCONV_AVX2]] inline void StoreLineEnds(std::uint64_t* word, __m256i low, __m256i high) {
+  const std::uint32_t low_bits = Mask(LineEndBytes(low));
+  const std::uint32_t high_bits = Mask(LineEndBytes(high));
   char* const bytes = reinterpret_cast<char*>(word);
   std::memcpy(bytes, &low_bits, sizeof low_bits);
   std::memcpy(bytes + sizeof low_bits, &high_bits, sizeof high_bits);
-}
-
-[[CTYCONV_AVX2]] inline void StoreLineEnds(std::uint64_t* word, __m256i low, __m256i high) {
-  StoreLineEnds(word, Mask(LineEndBytes(low, low)), Mask(LineEndBytes(high, high)));
 }
 
 [[CTYCONV_AVX2]] inline std::uint64_t Stops(__m256i low, __m256i high) {
@@ -104,42 +101,21 @@ template <bool kDigest>
   return swept;
 }
 
-// Offsets of 0 that the compiler cannot see are 0. Each use of a group's
-// bytes reads them at its own offset, so the compiler cannot tell the
-// reads are the same and makes each an operand of the instruction that
-// uses it, instead of one load into a register and four uses of that.
-struct Rereads {
-  std::ptrdiff_t Compare = 0;
-  std::ptrdiff_t Stop = 0;
-  std::ptrdiff_t Mix = 0;
-};
-
-[[CTYCONV_AVX2]] inline Rereads HiddenZeros() {
-  Rereads zeros;
-  asm("" : "+r"(zeros.Compare));
-  asm("" : "+r"(zeros.Stop));
-  asm("" : "+r"(zeros.Mix));
-  return zeros;
-}
-
-[[CTYCONV_AVX2]] inline std::uint32_t LineEndBits(const char* in, const Rereads& at) {
-  return Mask(LineEndBytes(Load(in), Load(in + at.Compare)));
-}
-
 // One group of the sweep that leaves the Ctrl-Z for later: their bytes
 // are only gathered into `any_stop`.
 template <bool kDigest>
-[[CTYCONV_AVX2]] inline void SweepGroup(const char* group, const Rereads& at,
-                                        std::uint64_t* group_ends, __m256i& any_stop,
-                                        __m256i& mixed_low, __m256i& mixed_high) {
+[[CTYCONV_AVX2]] inline void SweepGroup(const char* group, std::uint64_t* group_ends,
+                                        __m256i& any_stop, __m256i& mixed_low,
+                                        __m256i& mixed_high) {
   const __m256i ctrl_z = _mm256_set1_epi8('\x1a');
-  StoreLineEnds(group_ends, LineEndBits(group, at), LineEndBits(group + 32, at));
+  const __m256i low = Load(group);
+  const __m256i high = Load(group + 32);
+  StoreLineEnds(group_ends, low, high);
   any_stop = _mm256_or_si256(
-      any_stop, _mm256_or_si256(_mm256_cmpeq_epi8(Load(group + at.Stop), ctrl_z),
-                                _mm256_cmpeq_epi8(Load(group + 32 + at.Stop), ctrl_z)));
+      any_stop, _mm256_or_si256(_mm256_cmpeq_epi8(low, ctrl_z), _mm256_cmpeq_epi8(high, ctrl_z)));
   if (kDigest) {
-    mixed_low = Mix(mixed_low, Load(group + at.Mix));
-    mixed_high = Mix(mixed_high, Load(group + 32 + at.Mix));
+    mixed_low = Mix(mixed_low, low);
+    mixed_high = Mix(mixed_high, high);
   }
 }
 
@@ -155,18 +131,16 @@ template <bool kDigest>
   const std::size_t whole = size / kSweepGroup * kSweepGroup;
   // Four groups a round leave the loop's own instructions a quarter.
   constexpr std::size_t kRound = 4;
-  const Rereads at = HiddenZeros();
   const char* group = data;
   std::uint64_t* group_ends = line_ends;
   const char* const rounds_end = data + whole / (kRound * kSweepGroup) * (kRound * kSweepGroup);
   for (; group != rounds_end; group += kRound * kSweepGroup, group_ends += kRound) {
     for (std::size_t i = 0; i < kRound; ++i) {
-      SweepGroup<kDigest>(group + i * kSweepGroup, at, group_ends + i, any_stop, mixed_low,
-                          mixed_high);
+      SweepGroup<kDigest>(group + i * kSweepGroup, group_ends + i, any_stop, mixed_low, mixed_high);
     }
   }
   for (; group != data + whole; group += kSweepGroup, ++group_ends) {
-    SweepGroup<kDigest>(group, at, group_ends, any_stop, mixed_low, mixed_high);
+    SweepGroup<kDigest>(group, group_ends, any_stop, mixed_low, mixed_high);
   }
   if (!_mm256_testz_si256(any_stop, any_stop)) {
     return SweepToStop<kDigest>(data, size, line_ends, lanes);
