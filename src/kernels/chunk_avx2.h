@@ -67,9 +67,9 @@ extern const Vector kVectors[kConstantCount];
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(kVectors[which].Bytes));
 }
 
-// The constants in registers, loaded once by a caller that converts many
-// lines: the compiler cannot tell that the bytes written leave kVectors
-// as they were, so it would load them again for every line.
+// The constants in registers, loaded at a line's start, before its first
+// store: as far as the compiler can tell, a store through `out` may
+// change kVectors, and every later use would load them again.
 struct Constants {
   __m256i WrittenByLow;
   __m256i WrittenByHigh;
@@ -347,7 +347,7 @@ template <bool kWhole>
 
 // A line of up to 96 bytes after its indent, as nearly all are, whose
 // brackets take turns: at most one step and a last chunk, in one routine
-// with nothing to set up that a caller's loop over lines could not keep.
+// whose constants the caller loads.
 // The step goes out once its own brackets are known to take turns; a
 // line whose step does not goes whole to ConvertCarefully, and a last
 // chunk that does not to FinishCarefully.
