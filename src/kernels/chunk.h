@@ -1,6 +1,8 @@
-// A prefix line is converted a chunk of bytes at a time. Each processor
-// level has one chunk kernel, a struct of static routines that the one
-// line conversion (kernels/prefix_chars.h) is compiled with:
+// A prefix line is converted a chunk of bytes at a time. The portable and
+// SSE2 levels each have one chunk kernel, a struct of static routines
+// that the line conversion of kernels/prefix_chars.h is compiled with;
+// the AVX2 level has a line routine of its own (kernels/chunk_avx2.h),
+// which takes only the override search from there.
 //
 //   kSize                   bytes per chunk: 16 or 32, taken two at a
 //                           time, or 64
@@ -18,8 +20,8 @@
 //   Half (optional)        a kernel of fewer bytes for a line's last ones,
 //                          which may have a Half of its own
 //
-// The portable kernel is complete on every processor; the x86 kernels
-// exist only in x86-64 builds.
+// The portable kernel is complete on every processor; the SSE2 one exists
+// only in x86-64 builds.
 #ifndef CTYCONV_KERNELS_CHUNK_H_
 #define CTYCONV_KERNELS_CHUNK_H_
 

@@ -1,7 +1,7 @@
 // The conversion of a prefix line's characters, as templates over a chunk
-// kernel (kernels/chunk.h). Each level's unit compiles them once with its
-// processor level, so every routine here is inlined into that unit's
-// entry point.
+// kernel (kernels/chunk.h). The portable and SSE2 units compile them
+// once with their processor level, so every routine here is inlined into
+// that unit's entry point; the AVX2 unit uses FindOverrides alone.
 #ifndef CTYCONV_KERNELS_PREFIX_CHARS_H_
 #define CTYCONV_KERNELS_PREFIX_CHARS_H_
 
