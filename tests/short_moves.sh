@@ -7,6 +7,7 @@
 #
 #   short_moves.sh [EMULATOR...] GENERATOR PLAIN_BINARY FAULTY_BINARY
 set -u
+source "$(dirname "$(realpath "$0")")/plain_and_short.sh"
 args=("$@")
 n=${#args[@]}
 emulator=("${args[@]:0:n-3}")
@@ -19,14 +20,8 @@ cd "$scratch"
 failed=0
 files=0
 
-# run FOLDER BINARY [SEED]: console (both streams) and status in FOLDER.
-run() {
-  (cd "$1" && TZ=UTC CTYCONV_SHORT_MOVES=${3:-} timeout 20 "${emulator[@]}" "$2" > console 2>&1 < /dev/null
-   echo $? > status)
-}
-
 for ((seed = 1; seed <= 200; seed++)); do
-  rm -rf plain short && mkdir plain short
+  new_pair
   shape=()
   ((seed % 2)) && shape=(--real-shaped)
   # Sizes from a few hundred bytes to past two read blocks.
@@ -36,18 +31,15 @@ for ((seed = 1; seed <= 200; seed++)); do
     at=$(((seed * 104729) % $(stat -c %s plain/CTY.DAT)))
     printf 'x' | dd of=plain/CTY.DAT bs=1 seek="$at" conv=notrunc status=none
   fi
-  cp plain/CTY.DAT short/CTY.DAT
-  touch -d '1996-03-07 12:00' plain/CTY.DAT short/CTY.DAT
-  run plain "$plain"
-  run short "$faulty" "$seed"
+  copy_input
+  run_in plain timeout 20 "${emulator[@]}" "$plain"
+  run_in short env CTYCONV_SHORT_MOVES="$seed" timeout 20 "${emulator[@]}" "$faulty"
   files=$((files + 1))
-  for file in console status VEXA.NEW; do
-    if [[ -e plain/$file || -e short/$file ]] && ! cmp -s "plain/$file" "short/$file"; then
-      echo "FAIL seed $seed, $bytes bytes: $file differs"
-      failed=$((failed + 1))
-      break
-    fi
-  done
+  differs=$(first_difference)
+  if [[ -n $differs ]]; then
+    echo "FAIL seed $seed, $bytes bytes: $differs differs"
+    failed=$((failed + 1))
+  fi
 done
 echo "$files files, $failed differ"
 ((failed == 0))

@@ -5,6 +5,7 @@
 #
 #   short_reads.sh SHIM GENERATOR BINARY
 set -u
+source "$(dirname "$(realpath "$0")")/plain_and_short.sh"
 shim=$(realpath "$1")
 generate=$(realpath "$2")
 bin=$(realpath "$3")
@@ -12,26 +13,19 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
 failed=0
-run() {  # folder [read size]
-  local preload=()
-  # Into the program alone, not into timeout.
-  [[ -n ${2:-} ]] && preload=(env LD_PRELOAD="$shim" SHORT_READ_BYTES="$2")
-  (cd "$1" && TZ=UTC timeout 60 "${preload[@]}" "$bin" > console 2>&1 < /dev/null
-   echo $? > status)
-}
 for shape in --real-shaped ""; do
   for bytes in 300000 2000000; do
     for read_size in 1 5 4093; do
-      rm -rf plain short && mkdir plain short
+      new_pair
       # shellcheck disable=SC2086
       "$generate" $shape "$bytes" 7 > plain/CTY.DAT
-      cp plain/CTY.DAT short/CTY.DAT
-      touch -d '1996-03-07 12:00' plain/CTY.DAT short/CTY.DAT
-      run plain
-      run short "$read_size"
+      copy_input
+      run_in plain timeout 60 "$bin"
+      # The library into the program alone, not into timeout.
+      run_in short timeout 60 env LD_PRELOAD="$shim" SHORT_READ_BYTES="$read_size" "$bin"
       name="${shape:-long lists} $bytes bytes, reads of $read_size"
-      if cmp -s plain/console short/console && cmp -s plain/status short/status &&
-        cmp -s plain/VEXA.NEW short/VEXA.NEW; then
+      # These files all convert, so a VEXA.NEW must be there.
+      if [[ -e plain/VEXA.NEW && -z $(first_difference) ]]; then
         echo "ok   $name"
       else
         echo "FAIL $name: $(head -c 200 short/console)"
