@@ -4,6 +4,14 @@
 # alike, and each run's console (both streams) and status kept beside its
 # VEXA.NEW.
 
+# Moves into a scratch folder of its own, removed when the test ends;
+# arguments that are paths must be made absolute before.
+enter_scratch() {
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  cd "$scratch" || exit
+}
+
 # Empties both folders; the caller then writes plain/CTY.DAT and calls
 # copy_input.
 new_pair() { rm -rf plain short && mkdir plain short; }

@@ -14,9 +14,7 @@ emulator=("${args[@]:0:n-3}")
 generate=$(realpath "${args[n-3]}")
 plain=$(realpath "${args[n-2]}")
 faulty=$(realpath "${args[n-1]}")
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-cd "$scratch"
+enter_scratch
 failed=0
 files=0
 

@@ -9,9 +9,7 @@ source "$(dirname "$(realpath "$0")")/plain_and_short.sh"
 shim=$(realpath "$1")
 generate=$(realpath "$2")
 bin=$(realpath "$3")
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-cd "$scratch"
+enter_scratch
 failed=0
 for shape in --real-shaped ""; do
   for bytes in 300000 2000000; do
