@@ -215,28 +215,6 @@ void ConvertLines() {
 
 }  // namespace
 
-PrefixText NormalizePrefix(std::string_view field) {
-  char chars[sizeof(PrefixWord)] = {};
-  field = field.substr(0, kPrefixLength - 1);
-  std::memcpy(chars, field.data(), field.size());
-  PrefixText prefix;
-  char word[sizeof(PrefixWord)];
-  StorePrefix(NormalizePrefixWord(swar::Load(chars), field.size()), word);
-  std::memcpy(prefix.Chars, word, kPrefixLength);
-  return prefix;
-}
-
-bool IsFixedCountry(std::string_view prefix) {
-  PrefixWord word = kBlanks;
-  std::size_t kept = 0;
-  for (const char c : prefix) {
-    if (c == ' ') continue;
-    if (kept == kPrefixLength) return false;
-    word ^= (static_cast<std::uint64_t>(static_cast<unsigned char>(c)) ^ ' ') << 8 * kept++;
-  }
-  return IsFixedWord(word);
-}
-
 void ConvertEntries(bool fold) {
   if (fold) {
     ConvertLines<true>();

@@ -9,12 +9,6 @@
 
 constexpr std::size_t kPrefixLength = 6;
 
-// A primary prefix as NormalizePrefix gives it.
-struct PrefixText {
-  char Chars[kPrefixLength];
-  std::string_view View() const { return {Chars, kPrefixLength}; }
-};
-
 // The entry being converted.
 struct EntryState {
   // What each converted line of the entry begins with: the points "1", a
@@ -33,14 +27,6 @@ extern EntryState Entry;
 
 // Prefixes written from the country file; the fixed section never counts.
 extern std::uint64_t PrefixCount;
-
-// Drops blanks and ":" from `field` (at most 5 characters) and pads with
-// blanks to 6 characters.
-PrefixText NormalizePrefix(std::string_view field);
-
-// True for the nine countries whose lines the fixed section supplies,
-// compared without blanks.
-bool IsFixedCountry(std::string_view prefix);
 
 // With --fold, the longest target line, as VEXA.DAT's own header states;
 // CR LF not counted.

@@ -6,55 +6,10 @@
 
 #include "countryfile/reader.h"
 #include "test/conversion_pass.h"
+#include "test/reference_conversion.h"
 #include "test/temp_folder.h"
 
 namespace {
-
-TEST(NormalizePrefix, DropsBlanksAndColonsPadsToSix) {
-  const struct {
-    std::string_view field;
-    const char* prefix;
-  } rows[] = {
-      {"  DL:", "DL    "}, {"UA9:", "UA9   "},  {"VP2E:", "VP2E  "}, {"", "      "},
-      {"K:", "K     "},    {"3D2/c", "3D2/c "}, {"a:b:c", "abc   "}, {"*IT9:", "*IT9  "},
-      {"::::K", "K     "}, {" : : ", "      "}, {"ABCDE", "ABCDE "},
-  };
-  for (const auto& row : rows) {
-    EXPECT_EQ(NormalizePrefix(row.field).View(), row.prefix) << "'" << row.field << "'";
-  }
-}
-
-TEST(IsFixedCountry, NineExactPrefixes) {
-  const struct {
-    std::string_view prefix;
-    bool fixed;
-  } rows[] = {
-      {"K     ", true},
-      {"KH6   ", false},
-      {"JA    ", true},
-      {"JD1   ", false},
-      {"VE    ", true},
-      {"PY    ", true},
-      {"LU    ", true},
-      {"VK    ", true},
-      {"CE    ", true},
-      {"ZL    ", true},
-      {"ZS    ", true},
-      {"ja    ", false},
-      {"K0    ", false},
-      {"      ", false},
-      {"", false},
-      {" K    ", true},
-      {"J A   ", true},
-      {"JAA   ", false},
-      {std::string_view("\0K    ", 6), false},
-      {"KK    ", false},
-      {"AJ    ", false},
-  };
-  for (const auto& row : rows) {
-    EXPECT_EQ(IsFixedCountry(row.prefix), row.fixed) << "'" << row.prefix << "'";
-  }
-}
 
 class ConvertEntriesTest : public TempFolderTest {
  protected:
@@ -84,6 +39,65 @@ std::string Header(const std::string& name, const std::string& prefix_field) {
   std::string line = name;
   line.resize(26, ' ');
   return line + kHeaderTail + prefix_field + "\r\n";
+}
+
+// A header's primary prefix field as the line start of its entry's
+// lines: blanks and ":" dropped, padded to six characters.
+TEST_F(ConvertEntriesTest, PrefixFieldDropsBlanksAndColonsPadsToSix) {
+  const struct {
+    std::string_view field;
+    const char* prefix;
+  } rows[] = {
+      {"  DL:", "DL    "}, {"UA9:", "UA9   "},    {"VP2E:", "VP2E  "},  {"", "      "},
+      {"3D2/c", "3D2/c "}, {"a:b:c", "abc   "},   {"::::Q", "Q     "},  {" : : ", "      "},
+      {"ABCDE", "ABCDE "}, {"ABCDEFG", "ABCDE "}, {" *IT9:", "*IT9  "},
+  };
+  std::uint64_t count = 0;
+  for (const auto& row : rows) {
+    const std::string want = "#Malta:\n1 " + std::string(row.prefix) + ",AB,\n";
+    EXPECT_EQ(Convert(Header("Malta:", std::string(row.field)) + "    AB;\r\n", &count), want)
+        << "'" << row.field << "'";
+  }
+}
+
+// The nine fixed countries, compared without blanks and colons, keep
+// only their comment line; any other prefix has its lines converted.
+TEST_F(ConvertEntriesTest, FixedCountriesByTheirExactPrefix) {
+  const struct {
+    std::string_view field;
+    bool fixed;
+  } rows[] = {
+      {"K:", true},
+      {"KH6:", false},
+      {"JA:", true},
+      {"JD1:", false},
+      {"VE:", true},
+      {"PY:", true},
+      {"LU:", true},
+      {"VK:", true},
+      {"CE:", true},
+      {"ZL:", true},
+      {"ZS:", true},
+      {"ja:", false},
+      {"K0:", false},
+      {"", false},
+      {":", false},
+      {" K:", true},
+      {"J A:", true},
+      {"JAA:", false},
+      {"KK:", false},
+      {"AJ:", false},
+      {"::K", true},
+      {"::::K", true},
+      {std::string_view("\0K:", 3), false},
+  };
+  for (const auto& row : rows) {
+    std::uint64_t count = 0;
+    const std::string written =
+        Convert(Header("Malta:", std::string(row.field)) + "    AB;\r\n", &count);
+    EXPECT_EQ(written == "#Malta:\n", row.fixed) << "'" << row.field << "': " << written;
+    EXPECT_EQ(count, row.fixed ? 0U : 1U) << "'" << row.field << "'";
+  }
 }
 
 TEST_F(ConvertEntriesTest, Entries) {
@@ -134,9 +148,9 @@ TEST_F(ConvertEntriesTest, Entries) {
   }
 }
 
-// The line start of a header's entry is NormalizePrefix of its field,
+// The line start of a header's entry is the field as the rule reads,
 // for fields of any shape and headers that end before or inside it.
-TEST_F(ConvertEntriesTest, HeaderPrefixFieldAsNormalizePrefix) {
+TEST_F(ConvertEntriesTest, HeaderPrefixFieldAsTheRuleReads) {
   std::uint64_t count = 0;
   const std::string_view fields[] = {
       "DL:",  "  DL:", "DL",    "9H5:",  "VP2E:", "ABCDE",     "ABCDEFG", "4U1I:",
@@ -144,14 +158,14 @@ TEST_F(ConvertEntriesTest, HeaderPrefixFieldAsNormalizePrefix) {
       " DL ", ":DL:",  "DL: X", "     ", "\x7f:", "\xb0\xa0:",
   };
   for (const std::string_view field : fields) {
-    const std::string want = "#Malta:\n1 " + std::string(NormalizePrefix(field).View()) + ",AB,\n";
+    const std::string want = "#Malta:\n1 " + PrefixByTheRule(field) + ",AB,\n";
     EXPECT_EQ(Convert(Header("Malta:", std::string(field)) + "    AB;\r\n", &count), want)
         << "'" << field << "'";
   }
   for (std::size_t size = 60; size < 76; ++size) {
     const std::string header = "Malta:" + std::string(size - 6, 'A');
     const std::string field = header.size() >= 69 ? header.substr(69) : "";
-    const std::string want = "#Malta:\n1 " + std::string(NormalizePrefix(field).View()) + ",AB,\n";
+    const std::string want = "#Malta:\n1 " + PrefixByTheRule(field) + ",AB,\n";
     EXPECT_EQ(Convert(header + "\r\n    AB;\r\n", &count), want) << "header of " << size;
   }
 }

@@ -1,6 +1,6 @@
 // Test support: a prefix line's characters converted one at a time, as
 // the rules read, with nothing clever: the reference every kernel level
-// is held to.
+// is held to; and a header's prefix field the same way.
 #ifndef CTYCONV_TEST_REFERENCE_CONVERSION_H_
 #define CTYCONV_TEST_REFERENCE_CONVERSION_H_
 
@@ -34,6 +34,18 @@ inline ConvertedChars ConvertByteByByte(std::string_view line) {
     }
   }
   return converted;
+}
+
+// A header's primary prefix field (columns 70 to 74, as many as it has)
+// as its entry's line start holds it: blanks and ":" dropped, padded
+// with blanks to six characters.
+inline std::string PrefixByTheRule(std::string_view field) {
+  std::string prefix;
+  for (const char c : field.substr(0, 5)) {
+    if (c != ' ' && c != ':') prefix += c;
+  }
+  prefix.resize(6, ' ');
+  return prefix;
 }
 
 #endif  // CTYCONV_TEST_REFERENCE_CONVERSION_H_
