@@ -1,8 +1,12 @@
 // The routines that run over every byte, one set per instruction-set
-// level, in one table: the rest of the program calls them through the
-// level chosen once at start and never names an intrinsic. The portable
-// level is complete on every processor and is the reference the others
-// are tested against; a build for another processor has only it.
+// level. A level is a type of static routines: the line conversion of
+// kernels/prefix_chars.h over its primitives, and its block sweep. The
+// build's list of level types (kernels/levels_x86_64.h, or
+// kernels/levels_portable.h for any other processor) is named in CMake;
+// a loop that converts lines is compiled once per level and picked once.
+// The same levels stand in a table with their names, for the block sweep,
+// the tests and the benchmarks. The portable level is complete on every
+// processor and is the reference the others are tested against.
 #ifndef CTYCONV_KERNELS_KERNELS_H_
 #define CTYCONV_KERNELS_KERNELS_H_
 
@@ -16,31 +20,41 @@
 // A kernel may read this many bytes past the end of what it is given.
 constexpr std::size_t kKernelOverread = 32;
 
+// A level's routines, as every level type has them:
+//
+//   static constexpr const char* kName;
+//   static SweptBlock SweepBlock(const char* data, std::size_t size,
+//                                std::uint64_t* line_ends, DigestWord* lanes);
+//       the first Ctrl-Z, the line ends and the digest of a block as read
+//       (kernels/block_sweep.h)
+//   template <const PrefixCharTable& kChars = kPrefixChars>
+//   static char* ConvertPrefixChars(std::string_view line, std::uint64_t& count, char* out);
+//       the characters of a prefix line as the target takes them
+//       (target/prefix_char_table.h), at `out`, with the prefixes written
+//       added to `count`; gives the end, and up to kKernelOverread bytes
+//       behind it may be overwritten
 struct KernelLevel {
   const char* Name;
-
-  // The first Ctrl-Z, the line ends and the digest of a block as read
-  // (kernels/block_sweep.h).
   SweptBlock (*SweepBlock)(const char* data, std::size_t size, std::uint64_t* line_ends,
                            DigestWord* lanes);
-
-  // The characters of a prefix line as the target takes them: digits,
-  // capitals, "/" and "," kept, ";" written as ",", overrides in brackets
-  // left out with what they enclose, the rest dropped. Writes them at
-  // `out`, adds the prefixes written to `count` and gives the end; up to
-  // kKernelOverread bytes behind that end may be overwritten.
   char* (*ConvertPrefixChars)(std::string_view line, std::uint64_t& count, char* out);
 };
 
-extern const KernelLevel kPortableLevel;
-extern const KernelLevel kSse2Level;
-extern const KernelLevel kAvx2Level;
+template <class... Levels>
+struct KernelLevelList {};
 
-// The levels this build has and this processor runs, the portable one
-// first and the best last.
+template <class Level>
+constexpr KernelLevel KernelLevelEntry() {
+  return {Level::kName, Level::SweepBlock, Level::template ConvertPrefixChars<>};
+}
+
+// The levels this build has and this processor runs, in the order of the
+// list, the portable one first and the best last.
 std::span<const KernelLevel* const> UsableKernelLevels();
 
 // The best usable level, asked of the processor once.
 const KernelLevel& Kernels();
+
+#include CTYCONV_KERNEL_LEVELS
 
 #endif  // CTYCONV_KERNELS_KERNELS_H_

@@ -1,13 +1,14 @@
-// The levels of a build for any other processor, or of one asked to have
-// only the portable level: that one alone.
+// The level table of a build for any other processor, or of one asked to
+// have only the portable level: that one alone.
 #include "kernels/kernels.h"
 
 namespace {
 
-const KernelLevel* const kLevels[] = {&kPortableLevel};
+constexpr KernelLevel kPortable = KernelLevelEntry<PortableLevel>();
+const KernelLevel* const kLevels[] = {&kPortable};
 
 }  // namespace
 
 std::span<const KernelLevel* const> UsableKernelLevels() { return kLevels; }
 
-const KernelLevel& Kernels() { return kPortableLevel; }
+const KernelLevel& Kernels() { return kPortable; }

@@ -1,5 +1,6 @@
-// The levels of an x86-64 build: SSE2 is part of every such processor,
-// AVX2 (with BMI, BMI2, POPCNT and PCLMUL) is asked of the processor.
+// The level table of an x86-64 build: SSE2 is part of every such
+// processor, AVX2 (with BMI, BMI2, POPCNT and PCLMUL) is asked of the
+// processor.
 #include "kernels/kernels.h"
 
 namespace {
@@ -11,7 +12,9 @@ bool HasAvx2Level() {
          __builtin_cpu_supports("pclmul");
 }
 
-const KernelLevel* const kLevels[] = {&kPortableLevel, &kSse2Level, &kAvx2Level};
+constexpr KernelLevel kTable[] = {KernelLevelEntry<PortableLevel>(), KernelLevelEntry<Sse2Level>(),
+                                  KernelLevelEntry<Avx2Level>()};
+const KernelLevel* const kLevels[] = {&kTable[0], &kTable[1], &kTable[2]};
 
 }  // namespace
 

@@ -127,11 +127,12 @@ void TakeHeaderLine(CountryLine header) {
   Entry.Fixed = IsFixedWord(prefix);
 }
 
-void WritePrefixLine(const KernelLevel& kernels, CountryLine line) {
+template <class Level>
+void WritePrefixLine(CountryLine line) {
   char* out = Reserve(kMaxLineOutput);
   std::memcpy(out, Entry.LineStart, sizeof Entry.LineStart);
   out += Entry.LineStartSize;
-  out = kernels.ConvertPrefixChars(line, PrefixCount, out);
+  out = Level::ConvertPrefixChars(line, PrefixCount, out);
   *out++ = '\r';
   *out++ = '\n';
   Commit(out);
@@ -164,11 +165,12 @@ void WriteFoldedText(std::string_view text) {
   if (!text.empty()) WriteTargetLine(text);
 }
 
-void WriteFoldedPrefixLine(const KernelLevel& kernels, CountryLine line) {
+template <class Level>
+void WriteFoldedPrefixLine(CountryLine line) {
   char* const start = Reserve(kMaxLineOutput);
   std::memcpy(start, Entry.LineStart, sizeof Entry.LineStart);
   char* const text = start + Entry.LineStartSize;
-  char* out = kernels.ConvertPrefixChars(line, PrefixCount, text);
+  char* out = Level::ConvertPrefixChars(line, PrefixCount, text);
   if (static_cast<std::size_t>(out - start) <= kMaxTargetLineLength) {
     *out++ = '\r';
     *out++ = '\n';
@@ -182,8 +184,8 @@ void WriteFoldedPrefixLine(const KernelLevel& kernels, CountryLine line) {
   WriteFoldedText({converted, size});
 }
 
-template <bool kFold>
-[[gnu::always_inline]] inline void TakeLine(const KernelLevel& kernels, CountryLine line) {
+template <class Level, bool kFold>
+[[gnu::always_inline]] inline void TakeLine(CountryLine line) {
   using namespace layout_rules;
   if constexpr (kFold) {
     if (IsCommentLine(line)) return;
@@ -195,30 +197,38 @@ template <bool kFold>
     TakeHeaderLine(line);
   } else if (!Entry.Dropped && !Entry.Fixed) {
     if constexpr (kFold) {
-      WriteFoldedPrefixLine(kernels, line);
+      WriteFoldedPrefixLine<Level>(line);
     } else {
-      WritePrefixLine(kernels, line);
+      WritePrefixLine<Level>(line);
     }
   }
 }
 
 // Both layouts in one loop, each compiled on its own, so that the old one
-// runs as it always has.
-template <bool kFold>
+// runs as it always has; and each level's, so that a line calls its
+// routine directly.
+template <class Level, bool kFold>
 void ConvertLines() {
-  const KernelLevel& kernels = Kernels();
   // A line longer than the check lets through comes only from a file
   // changed since; the run then ends in an error, and until then
   // nothing longer than the kept text may reach the buffer.
-  while (!AtEnd()) TakeLine<kFold>(kernels, KeptText(ReadCountryLine()));
+  while (!AtEnd()) TakeLine<Level, kFold>(KeptText(ReadCountryLine()));
+}
+
+// The loop of the level at `best` in the build's list.
+template <bool kFold, class... Levels>
+void ConvertLinesWith(KernelLevelList<Levels...> /*levels*/, std::size_t best) {
+  std::size_t at = 0;
+  ((at++ == best ? ConvertLines<Levels, kFold>() : void()), ...);
 }
 
 }  // namespace
 
 void ConvertEntries(bool fold) {
+  const std::size_t best = UsableKernelLevels().size() - 1;
   if (fold) {
-    ConvertLines<true>();
+    ConvertLinesWith<true>(KernelLevels{}, best);
   } else {
-    ConvertLines<false>();
+    ConvertLinesWith<false>(KernelLevels{}, best);
   }
 }

@@ -1,12 +1,9 @@
-// Every x86-64 processor has SSE2: the bit maps 16 bytes at a time, and
-// the digest four lanes at a time. SSE2 multiplies only two 32-bit words
+// The SSE2 level's block sweep: the bit maps 16 bytes at a time, and the
+// digest four lanes at a time. SSE2 multiplies only two 32-bit words
 // at once, into 64 bits, so each four products take two multiplies.
 #include <emmintrin.h>
 
 #include "kernels/block_sweep.h"
-#include "kernels/chunk_sse2.h"
-#include "kernels/kernels.h"
-#include "kernels/prefix_chars.h"
 
 namespace {
 
@@ -68,13 +65,3 @@ SweptBlock SweepBlockSse2(const char* data, std::size_t size, std::uint64_t* lin
   }
   return swept;
 }
-
-namespace {
-
-char* ConvertPrefixCharsSse2(std::string_view line, std::uint64_t& count, char* out) {
-  return prefix_chars::ConvertPrefixCharsWith<Sse2Chunk>(line, count, out);
-}
-
-}  // namespace
-
-const KernelLevel kSse2Level = {"SSE2", SweepBlockSse2, ConvertPrefixCharsSse2};

@@ -1,10 +1,8 @@
+// The portable level's block sweep, a word at a time.
 #include <bit>
 #include <cstring>
 
 #include "kernels/block_sweep.h"
-#include "kernels/chunk_portable.h"
-#include "kernels/kernels.h"
-#include "kernels/prefix_chars.h"
 #include "kernels/swar.h"
 
 namespace {
@@ -123,13 +121,3 @@ SweptBlock SweepBlockPortable(const char* data, std::size_t size, std::uint64_t*
   MixLanes<kDigestLanes / 2, kDigestLanes / 2>(data, base / kSweepGroup, lanes);
   return {cut, base};
 }
-
-namespace {
-
-char* ConvertPrefixCharsPortable(std::string_view line, std::uint64_t& count, char* out) {
-  return prefix_chars::ConvertPrefixCharsWith<PortableChunk>(line, count, out);
-}
-
-}  // namespace
-
-const KernelLevel kPortableLevel = {"portable", SweepBlockPortable, ConvertPrefixCharsPortable};

@@ -6,8 +6,7 @@
 #include <immintrin.h>
 
 #include "kernels/block_sweep.h"
-#include "kernels/chunk_avx2.h"
-#include "kernels/kernels.h"
+#include "kernels/level_avx2.h"
 
 namespace {
 
@@ -159,14 +158,3 @@ template <bool kDigest>
   if (lanes != nullptr) return SweepWith<true>(data, size, line_ends, lanes);
   return SweepWith<false>(data, size, line_ends, lanes);
 }
-
-namespace {
-
-[[CTYCONV_AVX2]] char* ConvertPrefixCharsAvx2(std::string_view line, std::uint64_t& count,
-                                              char* out) {
-  return chunk_avx2::ConvertPrefixLine(chunk_avx2::LoadConstants(), line, count, out);
-}
-
-}  // namespace
-
-const KernelLevel kAvx2Level = {"AVX2", SweepBlockAvx2, ConvertPrefixCharsAvx2};

@@ -1,0 +1,257 @@
+// The AVX2 level's primitives: 32 bytes sorted at once by nibble lookups
+// made from the prefix characters' table, the written bytes packed by one
+// shuffle per 16.
+#ifndef CTYCONV_KERNELS_LEVEL_AVX2_H_
+#define CTYCONV_KERNELS_LEVEL_AVX2_H_
+
+#include <immintrin.h>
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "kernels/block_sweep.h"
+#include "kernels/pack_orders.h"
+#include "kernels/prefix_chars.h"
+#include "target/prefix_char_table.h"
+
+// What the AVX2 level asks of the processor, for every routine of its
+// unit. Only the raw bytes cross the kernel's interface: a 256-bit value
+// handed between routines compiled for different processors would change
+// how it is passed.
+#define CTYCONV_AVX2 gnu::target("avx2,bmi,bmi2,popcnt,pclmul")
+
+namespace chunk_avx2 {
+
+// A byte's bits in lookup pair p are ByLow[p][its low four bits] and
+// ByHigh[p][its high four bits] ANDed, each table in both 16-byte lanes.
+// Each kind (bit k of the prefix characters' table) takes one bit for
+// each set of low nibbles that its bytes have under some high nibble:
+// those highs by those lows, a rectangle. KindBits[k][p] are kind k's
+// bits in pair p; a byte is of the kind when any of them is set.
+struct alignas(32) NibbleLookups {
+  std::uint8_t ByLow[2][32];
+  std::uint8_t ByHigh[2][32];
+  std::uint8_t KindBits[4][2];
+};
+
+// The bits are dealt from the top of the first pair down, so that a kind
+// whose bits are the top ones of a pair is tested by one add (AnyOf).
+constexpr NibbleLookups MakeNibbleLookups(const PrefixCharTable& chars) {
+  NibbleLookups lookups{};
+  unsigned dealt = 0;
+  for (unsigned kind = 0; kind < 4; ++kind) {
+    unsigned lows[8] = {};
+    for (unsigned byte = 0; byte < 0x80; ++byte) {
+      if ((chars[byte] >> kind & 1) != 0) lows[byte >> 4] |= 1u << (byte & 0x0F);
+    }
+    for (unsigned high = 0; high < 8; ++high) {
+      bool dealt_before = lows[high] == 0;
+      for (unsigned earlier = 0; earlier < high; ++earlier) {
+        dealt_before = dealt_before || lows[earlier] == lows[high];
+      }
+      if (dealt_before) continue;
+      if (dealt == 16) throw "the kinds need more than two lookup pairs";
+      const unsigned pair = dealt / 8;
+      const auto bit = static_cast<std::uint8_t>(0x80 >> dealt % 8);
+      ++dealt;
+      lookups.KindBits[kind][pair] |= bit;
+      for (unsigned lane = 0; lane < 32; lane += 16) {
+        for (unsigned low = 0; low < 16; ++low) {
+          if ((lows[high] >> low & 1) != 0) lookups.ByLow[pair][lane + low] |= bit;
+        }
+        for (unsigned same = high; same < 8; ++same) {
+          if (lows[same] == lows[high]) lookups.ByHigh[pair][lane + same] |= bit;
+        }
+      }
+    }
+  }
+  return lookups;
+}
+
+// What Sort computes for one byte: pshufb gives 0 for an index from 0x80
+// up, and the high nibbles are shifted down before their lookup.
+constexpr unsigned Lookup(const NibbleLookups& lookups, unsigned pair, unsigned byte) {
+  const unsigned by_low = byte >= 0x80 ? 0 : lookups.ByLow[pair][byte & 0x0F];
+  return by_low & lookups.ByHigh[pair][byte >> 4];
+}
+
+constexpr bool SortsAsTable(const NibbleLookups& lookups, const PrefixCharTable& chars) {
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    unsigned kinds = 0;
+    for (unsigned kind = 0; kind < 4; ++kind) {
+      for (unsigned pair = 0; pair < 2; ++pair) {
+        if ((Lookup(lookups, pair, byte) & lookups.KindBits[kind][pair]) != 0) kinds |= 1u << kind;
+      }
+    }
+    if (kinds != chars[byte]) return false;
+  }
+  return true;
+}
+
+template <const PrefixCharTable& kChars>
+inline constexpr NibbleLookups kLookups = [] {
+  constexpr NibbleLookups lookups = MakeNibbleLookups(kChars);
+  static_assert(SortsAsTable(lookups, kChars), "the AVX2 lookups differ from the table");
+  return lookups;
+}();
+
+[[CTYCONV_AVX2]] inline __m256i Load(const void* in) {
+  return _mm256_loadu_si256(static_cast<const __m256i*>(in));
+}
+
+[[CTYCONV_AVX2]] inline std::uint32_t Mask(__m256i bytes) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
+}
+
+// The bytes whose bits under kBits are not all clear. When kBits are the
+// top ones, that is a byte at least as large as the lowest of them.
+template <std::uint8_t kBits>
+[[CTYCONV_AVX2]] inline std::uint32_t AnyOf(__m256i bits) {
+  constexpr unsigned kLowest = kBits & (0u - kBits);
+  if constexpr (kBits == 0) {
+    return 0;
+  } else if constexpr (kBits + kLowest == 0x100) {
+    return Mask(_mm256_adds_epu8(bits, _mm256_set1_epi8(static_cast<char>(0x80 - kLowest))));
+  } else {
+    const __m256i masked = _mm256_and_si256(bits, _mm256_set1_epi8(static_cast<char>(kBits)));
+    return ~Mask(_mm256_cmpeq_epi8(masked, _mm256_setzero_si256()));
+  }
+}
+
+template <const PrefixCharTable& kChars, unsigned kKind>
+[[CTYCONV_AVX2]] inline std::uint32_t KindMask(__m256i first_pair, __m256i second_pair) {
+  constexpr const std::uint8_t* kBits = kLookups<kChars>.KindBits[kKind];
+  return AnyOf<kBits[0]>(first_pair) | AnyOf<kBits[1]>(second_pair);
+}
+
+// The kinds of the 32 bytes at `in`.
+template <const PrefixCharTable& kChars>
+[[CTYCONV_AVX2]] inline ChunkMasks Sort(const char* in) {
+  constexpr const NibbleLookups& kTables = kLookups<kChars>;
+  const __m256i bytes = Load(in);
+  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), _mm256_set1_epi8(0x0F));
+  __m256i pairs[2];
+  for (unsigned pair = 0; pair < 2; ++pair) {
+    pairs[pair] = _mm256_and_si256(_mm256_shuffle_epi8(Load(kTables.ByLow[pair]), bytes),
+                                   _mm256_shuffle_epi8(Load(kTables.ByHigh[pair]), high));
+  }
+  return {KindMask<kChars, 0>(pairs[0], pairs[1]), KindMask<kChars, 1>(pairs[0], pairs[1]),
+          KindMask<kChars, 2>(pairs[0], pairs[1]), KindMask<kChars, 3>(pairs[0], pairs[1])};
+}
+
+// Bit i set where an odd number of bits up to i is set in `mask`: a
+// carry-less multiply by all ones.
+[[CTYCONV_AVX2]] inline std::uint64_t PrefixXor(std::uint64_t mask) {
+  const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(mask)),
+                                               _mm_set1_epi8(-1), 0x00);
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product));
+}
+
+// The upper 8 bytes of `bytes` at `out`, by one store.
+[[CTYCONV_AVX2]] inline void StoreHigh(__m128i bytes, char* out) {
+  _mm_storeh_pd(reinterpret_cast<double*>(out), _mm_castsi128_pd(bytes));
+}
+
+[[CTYCONV_AVX2]] inline void StoreLow(__m128i bytes, char* out) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+}
+
+[[CTYCONV_AVX2]] inline const long long* PackOrderTable() {
+  return reinterpret_cast<const long long*>(pack_orders::kLanePackOrders.data());
+}
+
+// The dword indices of the odd eighths of each lane into the second half
+// of the pack orders, which is offset by 8: 0, 256, 0, 256, ...
+[[CTYCONV_AVX2]] inline __m256i OddEighths() { return _mm256_set1_epi64x(std::int64_t{256} << 32); }
+
+// pshufb works within each 16-byte lane, so each lane packs its two
+// eighths by their pack orders, and the four eighths go out as 8-byte
+// stores, each behind the bytes written by the eighths before it.
+[[CTYCONV_AVX2]] inline char* StoreEighths(__m256i packed, std::uint32_t written, char* out) {
+  const __m128i low = _mm256_castsi256_si128(packed);
+  StoreLow(low, out);
+  StoreHigh(low, out + std::popcount(written & 0xFF));
+  const __m128i high = _mm256_extracti128_si256(packed, 1);
+  StoreLow(high, out + std::popcount(written & 0xFFFF));
+  StoreHigh(high, out + std::popcount(_bzhi_u32(written, 24)));
+  return out + std::popcount(written);
+}
+
+// The line's last 32 bytes or fewer: by one 128-bit shuffle when none of
+// the upper 16 is written.
+template <const PrefixCharTable& kChars>
+struct Chunk32 {
+  static constexpr std::size_t kSize = 32;
+
+  [[CTYCONV_AVX2]] static ChunkMasks Classify(const char* in) { return Sort<kChars>(in); }
+
+  [[CTYCONV_AVX2]] static char* Write(const char* in, std::uint64_t written_bits, char* out) {
+    const auto written = static_cast<std::uint32_t>(written_bits);
+    const __m256i bytes = Load(in);
+    const __m128i eighths =
+        _mm_or_si128(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(written))),
+                     _mm256_castsi256_si128(OddEighths()));
+    if (written <= 0xFFFF) {
+      const __m128i orders = _mm_i32gather_epi64(PackOrderTable(), eighths, 8);
+      const __m128i packed = _mm_shuffle_epi8(_mm256_castsi256_si128(bytes), orders);
+      StoreLow(packed, out);
+      StoreHigh(packed, out + std::popcount(written & 0xFF));
+      return out + std::popcount(written);
+    }
+    const __m256i orders = _mm256_i32gather_epi64(PackOrderTable(), eighths, 8);
+    return StoreEighths(_mm256_shuffle_epi8(bytes, orders), written, out);
+  }
+
+  [[CTYCONV_AVX2]] static unsigned Count(std::uint64_t mask) {
+    return static_cast<unsigned>(std::popcount(mask));
+  }
+
+  [[CTYCONV_AVX2]] static std::uint64_t PrefixXor(std::uint64_t mask) {
+    return chunk_avx2::PrefixXor(mask);
+  }
+};
+
+// 64 bytes, their eight pack orders fetched by two gathers.
+template <const PrefixCharTable& kChars>
+struct Chunk64 : Chunk32<kChars> {
+  static constexpr std::size_t kSize = 64;
+  using Half = Chunk32<kChars>;
+
+  [[CTYCONV_AVX2]] static ChunkMasks Classify(const char* in) {
+    const ChunkMasks low = Sort<kChars>(in);
+    const ChunkMasks high = Sort<kChars>(in + 32);
+    return {low.Written | high.Written << 32, low.Ends | high.Ends << 32,
+            low.Opens | high.Opens << 32, low.Closes | high.Closes << 32};
+  }
+
+  [[CTYCONV_AVX2]] static char* Write(const char* in, std::uint64_t written, char* out) {
+    const __m256i eighths = _mm256_or_si256(
+        _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(written))), OddEighths());
+    const __m256i first_orders =
+        _mm256_i32gather_epi64(PackOrderTable(), _mm256_castsi256_si128(eighths), 8);
+    const __m256i second_orders =
+        _mm256_i32gather_epi64(PackOrderTable(), _mm256_extracti128_si256(eighths, 1), 8);
+    out = StoreEighths(_mm256_shuffle_epi8(Load(in), first_orders),
+                       static_cast<std::uint32_t>(written), out);
+    return StoreEighths(_mm256_shuffle_epi8(Load(in + 32), second_orders),
+                        static_cast<std::uint32_t>(written >> 32), out);
+  }
+};
+
+}  // namespace chunk_avx2
+
+// For x86-64 processors with AVX2, BMI, BMI2, POPCNT and PCLMUL.
+struct Avx2Level {
+  static constexpr const char* kName = "AVX2";
+  static constexpr auto SweepBlock = SweepBlockAvx2;
+
+  template <const PrefixCharTable& kChars = kPrefixChars>
+  [[CTYCONV_AVX2, gnu::flatten]] static char* ConvertPrefixChars(std::string_view line,
+                                                                 std::uint64_t& count, char* out) {
+    return prefix_chars::ConvertLine<chunk_avx2::Chunk64<kChars>>(line, count, out);
+  }
+};
+
+#endif  // CTYCONV_KERNELS_LEVEL_AVX2_H_

@@ -1,0 +1,159 @@
+// The portable level: any processor's, and the reference the others are
+// tested against. Each byte's kinds are looked up in a table made from
+// the prefix characters' one, 8 bytes to a word, and the written bytes
+// are copied out run by run.
+#ifndef CTYCONV_KERNELS_LEVEL_PORTABLE_H_
+#define CTYCONV_KERNELS_LEVEL_PORTABLE_H_
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "kernels/block_sweep.h"
+#include "kernels/prefix_chars.h"
+#include "target/prefix_char_table.h"
+
+namespace chunk_portable {
+
+// Entry [i][c]: the kinds of byte c at place i of a word, kind k (bit k
+// of the prefix characters' table) as bit i of byte k, so that a word's 8
+// entries or-ed together sort it: a load and an "or" a byte, the same on
+// every processor and in either byte order.
+using KindTable = std::array<std::array<std::uint32_t, 256>, 8>;
+
+constexpr KindTable MakeKindTable(const PrefixCharTable& chars) {
+  KindTable table{};
+  for (std::size_t place = 0; place < 8; ++place) {
+    for (std::size_t c = 0; c < 256; ++c) {
+      std::uint32_t kinds = 0;
+      for (unsigned kind = 0; kind < 4; ++kind)
+        kinds |= std::uint32_t{chars[c] >> kind & 1u} << 8 * kind;
+      table[place][c] = kinds << place;
+    }
+  }
+  return table;
+}
+
+// The table read back as WordKinds and SortWords read it, for every byte
+// at every place; a wrong one fails the build.
+constexpr bool SortsAsTable(const KindTable& table, const PrefixCharTable& chars) {
+  for (unsigned place = 0; place < 8; ++place) {
+    for (std::size_t c = 0; c < 256; ++c) {
+      const std::uint32_t entry = table[place][c];
+      unsigned kinds = 0;
+      for (unsigned kind = 0; kind < 4; ++kind) kinds |= (entry >> (8 * kind + place) & 1) << kind;
+      // A bit off its place would land on a neighbour's.
+      if ((entry & ~(0x01010101u << place)) != 0 || kinds != chars[c]) return false;
+    }
+  }
+  return true;
+}
+
+template <const PrefixCharTable& kChars>
+inline constexpr KindTable kKinds = [] {
+  constexpr KindTable table = MakeKindTable(kChars);
+  static_assert(SortsAsTable(table, kChars), "the portable kinds differ from the table");
+  return table;
+}();
+
+template <const PrefixCharTable& kChars>
+inline std::uint64_t WordKinds(const char* in) {
+  std::uint32_t kinds = 0;
+  for (std::size_t place = 0; place < 8; ++place) {
+    kinds |= kKinds<kChars>[place][static_cast<unsigned char>(in[place])];
+  }
+  return kinds;
+}
+
+// Swaps the bits of `high` under `mask` with those of `low` under `mask`
+// moved up by `shift`.
+inline void SwapBits(std::uint64_t& low, std::uint64_t& high, int shift, std::uint64_t mask) {
+  const std::uint64_t t = ((low >> shift) ^ high) & mask;
+  high ^= t;
+  low ^= t << shift;
+}
+
+// The masks of each kind for the kWords words at `in`. Word j's kinds
+// hold byte j of each mask: the words are a matrix of 8 by 8 bytes to
+// transpose whose upper 4 columns are zero, so the first of the three
+// rounds of a transpose is a shift and an "or", and the other two need
+// only the swaps that give the 4 rows of kinds.
+template <const PrefixCharTable& kChars, std::size_t kWords>
+inline ChunkMasks SortWords(const char* in) {
+  const auto word = [in](std::size_t j) { return j < kWords ? WordKinds<kChars>(in + 8 * j) : 0; };
+  std::uint64_t written = word(0) | word(4) << 32;
+  std::uint64_t ends = word(1) | word(5) << 32;
+  std::uint64_t opens = word(2) | word(6) << 32;
+  std::uint64_t closes = word(3) | word(7) << 32;
+  SwapBits(written, opens, 16, 0x0000FFFF0000FFFF);
+  SwapBits(ends, closes, 16, 0x0000FFFF0000FFFF);
+  SwapBits(written, ends, 8, 0x00FF00FF00FF00FF);
+  SwapBits(opens, closes, 8, 0x00FF00FF00FF00FF);
+  return {written, ends, opens, closes};
+}
+
+}  // namespace chunk_portable
+
+template <const PrefixCharTable& kChars, std::size_t kWords>
+struct PortableChunk;
+
+// A chunk's primitives for a line's last bytes, down to one word.
+template <const PrefixCharTable& kChars, std::size_t kWords>
+struct PortableHalf {
+  using Half = PortableChunk<kChars, kWords / 2>;
+};
+
+template <const PrefixCharTable& kChars>
+struct PortableHalf<kChars, 1> {};
+
+// kWords words a chunk: 8 for the whole lines, fewer for a line's last
+// bytes.
+template <const PrefixCharTable& kChars, std::size_t kWords>
+struct PortableChunk : PortableHalf<kChars, kWords> {
+  static constexpr std::size_t kSize = 8 * kWords;
+
+  static ChunkMasks Classify(const char* in) {
+    return chunk_portable::SortWords<kChars, kWords>(in);
+  }
+
+  // Each run of written bytes is copied 16 bytes at a time and `out`
+  // advances by its length; a run ends at the line's end at the latest,
+  // so the copy reads at most 15 bytes past it.
+  static char* Write(const char* in, std::uint64_t written, char* out) {
+    while (written != 0) {
+      const auto start = static_cast<std::size_t>(std::countr_zero(written));
+      const std::uint64_t after_run = written + (written & (0 - written));
+      const auto length = static_cast<std::size_t>(std::countr_zero(after_run)) - start;
+      std::memcpy(out, in + start, 16);
+      for (std::size_t copied = 16; copied < length; copied += 16) {
+        std::memcpy(out + copied, in + start + copied, 16);
+      }
+      out += length;
+      written &= after_run;
+    }
+    return out;
+  }
+
+  static unsigned Count(std::uint64_t mask) { return static_cast<unsigned>(std::popcount(mask)); }
+
+  static std::uint64_t PrefixXor(std::uint64_t mask) {
+    for (std::size_t shift = 1; shift < kSize; shift *= 2) mask ^= mask << shift;
+    return mask;
+  }
+};
+
+struct PortableLevel {
+  static constexpr const char* kName = "portable";
+  static constexpr auto SweepBlock = SweepBlockPortable;
+
+  template <const PrefixCharTable& kChars = kPrefixChars>
+  [[gnu::flatten]] static char* ConvertPrefixChars(std::string_view line, std::uint64_t& count,
+                                                   char* out) {
+    return prefix_chars::ConvertLine<PortableChunk<kChars, 8>>(line, count, out);
+  }
+};
+
+#endif  // CTYCONV_KERNELS_LEVEL_PORTABLE_H_
