@@ -28,46 +28,78 @@ namespace chunk_avx2 {
 // ByHigh[p][its high four bits] ANDed, each table in both 16-byte lanes.
 // Each kind (bit k of the prefix characters' table) takes one bit for
 // each set of low nibbles that its bytes have under some high nibble:
-// those highs by those lows, a rectangle. KindBits[k][p] are kind k's
-// bits in pair p; a byte is of the kind when any of them is set.
+// those highs by those lows, a rectangle. A byte is of the kind when any
+// of its bits is set. Each pair holds two kinds, one in its top bits and
+// one in its bottom bits, so that each is told by one add, the bottom one
+// after a shift up (KindMask).
 struct alignas(32) NibbleLookups {
   std::uint8_t ByLow[2][32];
   std::uint8_t ByHigh[2][32];
-  std::uint8_t KindBits[4][2];
+  unsigned Pair[4];  // of kind k
+  bool Bottom[4];    // whether kind k has the bottom bits of its pair
+  unsigned Bits[4];  // how many
 };
 
-// The bits are dealt from the top of the first pair down, so that a kind
-// whose bits are the top ones of a pair is tested by one add (AnyOf).
 constexpr NibbleLookups MakeNibbleLookups(const PrefixCharTable& chars) {
   NibbleLookups lookups{};
-  unsigned dealt = 0;
+  unsigned lows[4][8] = {};  // the low nibbles of each kind, by high nibble
   for (unsigned kind = 0; kind < 4; ++kind) {
-    unsigned lows[8] = {};
     for (unsigned byte = 0; byte < 0x80; ++byte) {
-      if ((chars[byte] >> kind & 1) != 0) lows[byte >> 4] |= 1u << (byte & 0x0F);
+      if ((chars[byte] >> kind & 1) != 0) lows[kind][byte >> 4] |= 1u << (byte & 0x0F);
     }
     for (unsigned high = 0; high < 8; ++high) {
-      bool dealt_before = lows[high] == 0;
+      bool new_set = lows[kind][high] != 0;
       for (unsigned earlier = 0; earlier < high; ++earlier) {
-        dealt_before = dealt_before || lows[earlier] == lows[high];
+        new_set = new_set && lows[kind][earlier] != lows[kind][high];
       }
-      if (dealt_before) continue;
-      if (dealt == 16) throw "the kinds need more than two lookup pairs";
-      const unsigned pair = dealt / 8;
-      const auto bit = static_cast<std::uint8_t>(0x80 >> dealt % 8);
-      ++dealt;
-      lookups.KindBits[kind][pair] |= bit;
+      lookups.Bits[kind] += new_set ? 1 : 0;
+    }
+  }
+  // The kinds with the most bits share a pair with those with the least.
+  unsigned order[4] = {0, 1, 2, 3};
+  for (unsigned i = 0; i < 4; ++i) {
+    for (unsigned j = i + 1; j < 4; ++j) {
+      if (lookups.Bits[order[j]] > lookups.Bits[order[i]]) {
+        const unsigned kind = order[i];
+        order[i] = order[j];
+        order[j] = kind;
+      }
+    }
+  }
+  for (unsigned pair = 0; pair < 2; ++pair) {
+    const unsigned top = order[pair];
+    const unsigned bottom = order[3 - pair];
+    if (lookups.Bits[top] + lookups.Bits[bottom] > 8) throw "the kinds need another lookup pair";
+    lookups.Pair[top] = lookups.Pair[bottom] = pair;
+    lookups.Bottom[bottom] = true;
+  }
+  for (unsigned kind = 0; kind < 4; ++kind) {
+    const unsigned pair = lookups.Pair[kind];
+    unsigned bit = lookups.Bottom[kind] ? lookups.Bits[kind] : 8;
+    for (unsigned high = 0; high < 8; ++high) {
+      bool new_set = lows[kind][high] != 0;
+      for (unsigned earlier = 0; earlier < high; ++earlier) {
+        new_set = new_set && lows[kind][earlier] != lows[kind][high];
+      }
+      if (!new_set) continue;
+      const auto value = static_cast<std::uint8_t>(1u << --bit);
       for (unsigned lane = 0; lane < 32; lane += 16) {
         for (unsigned low = 0; low < 16; ++low) {
-          if ((lows[high] >> low & 1) != 0) lookups.ByLow[pair][lane + low] |= bit;
+          if ((lows[kind][high] >> low & 1) != 0) lookups.ByLow[pair][lane + low] |= value;
         }
         for (unsigned same = high; same < 8; ++same) {
-          if (lows[same] == lows[high]) lookups.ByHigh[pair][lane + same] |= bit;
+          if (lows[kind][same] == lows[kind][high]) lookups.ByHigh[pair][lane + same] |= value;
         }
       }
     }
   }
   return lookups;
+}
+
+// Kind k's bits in its pair.
+constexpr unsigned KindBits(const NibbleLookups& lookups, unsigned kind) {
+  const unsigned bits = (1u << lookups.Bits[kind]) - 1;
+  return lookups.Bottom[kind] ? bits : bits << (8 - lookups.Bits[kind]);
 }
 
 // What Sort computes for one byte: pshufb gives 0 for an index from 0x80
@@ -81,8 +113,8 @@ constexpr bool SortsAsTable(const NibbleLookups& lookups, const PrefixCharTable&
   for (unsigned byte = 0; byte < 256; ++byte) {
     unsigned kinds = 0;
     for (unsigned kind = 0; kind < 4; ++kind) {
-      for (unsigned pair = 0; pair < 2; ++pair) {
-        if ((Lookup(lookups, pair, byte) & lookups.KindBits[kind][pair]) != 0) kinds |= 1u << kind;
+      if ((Lookup(lookups, lookups.Pair[kind], byte) & KindBits(lookups, kind)) != 0) {
+        kinds |= 1u << kind;
       }
     }
     if (kinds != chars[byte]) return false;
@@ -105,25 +137,18 @@ inline constexpr NibbleLookups kLookups = [] {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
 }
 
-// The bytes whose bits under kBits are not all clear. When kBits are the
-// top ones, that is a byte at least as large as the lowest of them.
-template <std::uint8_t kBits>
-[[CTYCONV_AVX2]] inline std::uint32_t AnyOf(__m256i bits) {
-  constexpr unsigned kLowest = kBits & (0u - kBits);
-  if constexpr (kBits == 0) {
-    return 0;
-  } else if constexpr (kBits + kLowest == 0x100) {
-    return Mask(_mm256_adds_epu8(bits, _mm256_set1_epi8(static_cast<char>(0x80 - kLowest))));
-  } else {
-    const __m256i masked = _mm256_and_si256(bits, _mm256_set1_epi8(static_cast<char>(kBits)));
-    return ~Mask(_mm256_cmpeq_epi8(masked, _mm256_setzero_si256()));
-  }
-}
-
+// The bytes of kind kKind in the pair that holds it: their bits set in
+// the top kBits of the byte make it at least the lowest of them. The
+// bottom bits are shifted up first; what 16-bit lanes shift in from the
+// byte below lands under them.
 template <const PrefixCharTable& kChars, unsigned kKind>
-[[CTYCONV_AVX2]] inline std::uint32_t KindMask(__m256i first_pair, __m256i second_pair) {
-  constexpr const std::uint8_t* kBits = kLookups<kChars>.KindBits[kKind];
-  return AnyOf<kBits[0]>(first_pair) | AnyOf<kBits[1]>(second_pair);
+[[CTYCONV_AVX2]] inline std::uint32_t KindMask(__m256i pair) {
+  constexpr NibbleLookups kTables = kLookups<kChars>;
+  constexpr unsigned kBits = kTables.Bits[kKind];
+  if constexpr (kBits == 0) return 0;
+  if constexpr (kTables.Bottom[kKind]) pair = _mm256_slli_epi16(pair, 8 - kBits);
+  const auto lowest = static_cast<char>(0x80 - (0x100 >> kBits));
+  return Mask(_mm256_adds_epu8(pair, _mm256_set1_epi8(lowest)));
 }
 
 // The kinds of the 32 bytes at `in`.
@@ -137,8 +162,8 @@ template <const PrefixCharTable& kChars>
     pairs[pair] = _mm256_and_si256(_mm256_shuffle_epi8(Load(kTables.ByLow[pair]), bytes),
                                    _mm256_shuffle_epi8(Load(kTables.ByHigh[pair]), high));
   }
-  return {KindMask<kChars, 0>(pairs[0], pairs[1]), KindMask<kChars, 1>(pairs[0], pairs[1]),
-          KindMask<kChars, 2>(pairs[0], pairs[1]), KindMask<kChars, 3>(pairs[0], pairs[1])};
+  return {KindMask<kChars, 0>(pairs[kTables.Pair[0]]), KindMask<kChars, 1>(pairs[kTables.Pair[1]]),
+          KindMask<kChars, 2>(pairs[kTables.Pair[2]]), KindMask<kChars, 3>(pairs[kTables.Pair[3]])};
 }
 
 // Bit i set where an odd number of bits up to i is set in `mask`: a

@@ -148,15 +148,18 @@ inline char* ConvertLine(std::string_view line, std::uint64_t& count, char* out)
   // Each line begins outside an override, and whether one is left open
   // matters to no later line.
   bool open = false;
+  // Counted here, `count` is stored once a line, not once a chunk.
+  std::uint64_t prefixes = 0;
   std::size_t at = 0;
   for (; at + 64 <= line.size(); at += 64) {
-    out = ConvertChunk<Chunk>(line.data() + at, ~std::uint64_t{0}, open, count, out);
+    out = ConvertChunk<Chunk>(line.data() + at, ~std::uint64_t{0}, open, prefixes, out);
   }
   const std::size_t left = line.size() - at;
   if (left > 0) {
-    out = ConvertTail<Chunk>(line.data() + at, left, (std::uint64_t{1} << left) - 1, open, count,
+    out = ConvertTail<Chunk>(line.data() + at, left, (std::uint64_t{1} << left) - 1, open, prefixes,
                              out);
   }
+  count += prefixes;
   return out;
 }
 

@@ -6,20 +6,52 @@
 #include <vector>
 
 #include "kernels/kernels.h"
+#include "target/prefix_char_table.h"
 #include "test/reference_conversion.h"
 
 namespace {
+
+// The product's rows and one more override pair and kept character, so
+// that every level is seen to take its classifier from the table.
+constexpr PrefixCharTable kTestPrefixChars = MakePrefixCharTable({
+    {"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ/-", kWrittenChar},
+    {",", kWrittenChar | kPrefixEnd},
+    {";", kPrefixEnd},
+    {"([<{!", kOpensOverride},
+    {")]>}?", kClosesOverride},
+    {"~", kTogglesOverride},
+});
 
 // The bytes behind a line that a kernel reads: brackets and separators,
 // so that any of them taken for the line's own shows.
 const std::string kBehindLine = "(;,A]);[,B)(;~<,C>{D}~" + std::string(kKernelOverread, ';');
 
-ConvertedChars Convert(const KernelLevel& level, std::string_view line) {
+using ConvertRoutine = char* (*)(std::string_view line, std::uint64_t& count, char* out);
+
+ConvertedChars Convert(ConvertRoutine convert, std::string_view line) {
   const std::string text = std::string(line) + kBehindLine;
   char out[600];
   std::uint64_t count = 0;
-  char* end = level.ConvertPrefixChars({text.data(), line.size()}, count, out);
+  char* end = convert({text.data(), line.size()}, count, out);
   return {std::string(out, end), count};
+}
+
+ConvertedChars Convert(const KernelLevel& level, std::string_view line) {
+  return Convert(level.ConvertPrefixChars, line);
+}
+
+// Each usable level's routine for the table kChars, the portable first.
+struct LevelRoutine {
+  const char* Name;
+  ConvertRoutine Convert;
+};
+
+template <const PrefixCharTable& kChars, class... Levels>
+std::vector<LevelRoutine> UsableRoutines(KernelLevelList<Levels...> /*levels*/) {
+  std::vector<LevelRoutine> routines = {
+      {Levels::kName, Levels::template ConvertPrefixChars<kChars>}...};
+  routines.resize(UsableKernelLevels().size());
+  return routines;
 }
 
 TEST(ConvertPrefixChars, KeepsTurnsOrDrops) {
@@ -63,17 +95,36 @@ TEST(ConvertPrefixChars, KeepsTurnsOrDrops) {
   }
 }
 
-// Chunk edges are where a chunk converter goes wrong: brackets and
-// separators on either side of 16, 32 and 64 bytes, counted with and
-// without the indent that a converter may skip, and the last chunk, which
-// reaches past the line's end. Every kernel this processor runs is held
-// against the byte-by-byte reference.
-TEST(ConvertPrefixChars, SameAsByteByByte) {
-  const std::string runs = "    DA,DB,DC,DD,DE,DF,DG,DH,DI,DJ,DK,DL,DM,DN,DO,DP,DQ,DR,Y2,Y3,Y4,Y5,";
+// The other table's pair and character, as the rows read.
+TEST(ConvertPrefixChars, TakesAnotherTable) {
   const struct {
-    const char* name;
-    std::string line;
+    std::string_view line;
+    const char* written;
+    std::uint64_t count;
   } rows[] = {
+      {"    A!1;2?B-C,", "A,B-C,", 2},
+      {"    A!1(2?B,C)D,", "AB,CD,", 2},  // the pairs are interchangeable
+      {"    A-~B!~C-?D,", "A-C-D,", 1},
+      {"    ?A-1!open,B;", "A-1,", 1},
+  };
+  for (const LevelRoutine& level : UsableRoutines<kTestPrefixChars>(KernelLevels{})) {
+    for (const auto& row : rows) {
+      EXPECT_EQ(Convert(level.Convert, row.line), (ConvertedChars{row.written, row.count}))
+          << level.Name << ": '" << row.line << "'";
+    }
+  }
+}
+
+// Lines with brackets and separators at every chunk edge, the brackets
+// taken from `openers` and `closers` (see SameAsByteByByte).
+struct NamedLine {
+  std::string Name;
+  std::string Line;
+};
+
+std::vector<NamedLine> EdgeLines(std::string_view openers, std::string_view closers) {
+  const std::string runs = "    DA,DB,DC,DD,DE,DF,DG,DH,DI,DJ,DK,DL,DM,DN,DO,DP,DQ,DR,Y2,Y3,Y4,Y5,";
+  std::vector<NamedLine> lines = {
       {"shorter than a chunk", "    Y8,Y9;"},
       {"exactly one chunk", "    AB,CD,EF,GH;"},
       {"one byte over a chunk", "    AB,CD,EF,GH,I;"},
@@ -150,30 +201,29 @@ TEST(ConvertPrefixChars, SameAsByteByByte) {
       {"stray closers of every kind", "    >A}B)C]D~1~E,F,G,H,I,J,K,L,M,N,O;"},
   };
   // Every byte value, at each place in an 8-byte word.
-  std::vector<std::string> rows_of_bytes;
   std::string every_byte;
   for (int c = 0; c < 256; ++c) every_byte += static_cast<char>(c);
   for (std::size_t shift = 0; shift < 8; ++shift) {
-    rows_of_bytes.push_back(std::string(shift, 'A') + every_byte);
+    lines.push_back({"every byte after " + std::to_string(shift) + " capitals",
+                     std::string(shift, 'A') + every_byte});
   }
   // Each kind of opener and closer on either side of the chunk edges.
-  std::vector<std::pair<std::string, std::string>> edge_rows;
   for (const std::size_t edge : {16, 32, 64, 80, 96, 128}) {
-    for (const char opener : std::string_view("(<{[~")) {
-      for (const char closer : std::string_view(")>}]~")) {
+    for (const char opener : openers) {
+      for (const char closer : closers) {
         for (const std::size_t before : {edge - 2, edge - 1, edge, edge + 1}) {
           const std::string line = std::string(before, 'A') + opener + "1;2," + closer + "B,";
-          edge_rows.emplace_back(std::string(1, opener) + closer + " at " + std::to_string(before),
-                                 line);
+          lines.push_back(
+              {std::string(1, opener) + closer + " at " + std::to_string(before), line});
           // A closer alone in its chunk, with nothing else there but what
           // is kept, not even behind the line.
-          edge_rows.emplace_back(
-              std::string(1, opener) + closer + " at " + std::to_string(before) + " around 12",
-              std::string(before, 'A') + opener + "12" + closer + "B," + std::string(70, 'C') +
-                  ",");
-          edge_rows.emplace_back(std::string(1, opener) + " at " + std::to_string(before + 4) +
-                                     ", indented, left open",
-                                 "    " + line.substr(0, before + 3));
+          lines.push_back(
+              {std::string(1, opener) + closer + " at " + std::to_string(before) + " around 12",
+               std::string(before, 'A') + opener + "12" + closer + "B," + std::string(70, 'C') +
+                   ","});
+          lines.push_back({std::string(1, opener) + " at " + std::to_string(before + 4) +
+                               ", indented, left open",
+                           "    " + line.substr(0, before + 3)});
         }
       }
     }
@@ -183,34 +233,45 @@ TEST(ConvertPrefixChars, SameAsByteByByte) {
   // override, and in the chunk after.
   for (std::size_t before = 0; before < 2 * 64 + 8; ++before) {
     const std::string place = std::to_string(before);
-    edge_rows.emplace_back("; at " + place, std::string(before, 'A') + ";B=C;;D(1;2)E,");
-    edge_rows.emplace_back("; after a dropped byte at " + place,
-                           "    " + std::string(before, 'A') + "=;F" + std::string(70, 'G') + ";");
+    lines.push_back({"; at " + place, std::string(before, 'A') + ";B=C;;D(1;2)E,"});
+    lines.push_back({"; after a dropped byte at " + place,
+                     "    " + std::string(before, 'A') + "=;F" + std::string(70, 'G') + ";"});
   }
+  return lines;
+}
+
+// Chunk edges are where a chunk converter goes wrong: brackets and
+// separators on either side of 16, 32 and 64 bytes, counted with and
+// without the indent that a converter may skip, and the last chunk, which
+// reaches past the line's end. Every level this processor runs is held
+// against the byte-by-byte reference.
+TEST(ConvertPrefixChars, SameAsByteByByte) {
   for (const KernelLevel* level : UsableKernelLevels()) {
-    for (const auto& row : rows) {
-      EXPECT_EQ(Convert(*level, row.line), ConvertByteByByte(row.line))
-          << level->Name << ": " << row.name;
-    }
-    for (const std::string& line : rows_of_bytes) {
-      EXPECT_EQ(Convert(*level, line), ConvertByteByByte(line))
-          << level->Name << ": every byte after " << line.find('\0') << " capitals";
-    }
-    for (const auto& [name, line] : edge_rows) {
+    for (const auto& [name, line] : EdgeLines("(<{[~", ")>}]~")) {
       EXPECT_EQ(Convert(*level, line), ConvertByteByByte(line))
           << level->Name << ": " << name << ": '" << line << "'";
     }
   }
 }
 
-TEST(ConvertPrefixChars, SameAsByteByByteOnRandomLines) {
-  // With the bytes that differ from the special ones only in the high bit
-  // or in a bit that a word at a time kernel may fold away.
-  const std::string alphabet(
-      "AZ09/,;()[]<>{}~~ =a.\0"
-      "\xac\xbb\xa8\xa9\xbc\xbe\xdb\xdd\xfb\xfd\xfe\xbd\xb0\xc1\x80\xff"
-      "^_Yy\x08\x09\x1c\x1e\x7f",
-      22 + 16 + 9);
+// The same with a table of one more override pair and kept character,
+// against the reference and the portable level by that table.
+TEST(ConvertPrefixChars, SameAsByteByByteWithAnotherTable) {
+  const std::vector<LevelRoutine> routines = UsableRoutines<kTestPrefixChars>(KernelLevels{});
+  for (const LevelRoutine& level : routines) {
+    for (const auto& [name, line] : EdgeLines("(<{[~!", ")>}]~?")) {
+      const ConvertedChars converted = Convert(level.Convert, line);
+      EXPECT_EQ(converted, ConvertByteByByte<kTestPrefixChars>(line))
+          << level.Name << ": " << name << ": '" << line << "'";
+      EXPECT_EQ(converted, Convert(routines[0].Convert, line))
+          << level.Name << " against portable: " << name << ": '" << line << "'";
+    }
+  }
+}
+
+// 20000 lines of bytes from `alphabet`, half of them indented.
+std::vector<std::string> RandomLines(std::string_view alphabet) {
+  std::vector<std::string> lines;
   std::uint32_t random = 12345;
   for (int i = 0; i < 20000; ++i) {
     random = random * 1103515245 + 12345;
@@ -220,9 +281,34 @@ TEST(ConvertPrefixChars, SameAsByteByByteOnRandomLines) {
       c = alphabet[(random >> 16) % alphabet.size()];
     }
     if (i % 2 == 1) line.insert(0, "    ");  // as prefix lines begin
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// With the bytes that differ from the special ones only in the high bit
+// or in a bit that a word at a time kernel may fold away.
+const std::string kAlphabet(
+    "AZ09/,;()[]<>{}~~ =a.\0"
+    "\xac\xbb\xa8\xa9\xbc\xbe\xdb\xdd\xfb\xfd\xfe\xbd\xb0\xc1\x80\xff"
+    "^_Yy\x08\x09\x1c\x1e\x7f",
+    22 + 16 + 9);
+
+TEST(ConvertPrefixChars, SameAsByteByByteOnRandomLines) {
+  for (const std::string& line : RandomLines(kAlphabet)) {
     for (const KernelLevel* level : UsableKernelLevels()) {
       ASSERT_EQ(Convert(*level, line), ConvertByteByByte(line))
           << level->Name << ": '" << line << "'";
+    }
+  }
+}
+
+TEST(ConvertPrefixChars, SameAsByteByByteOnRandomLinesWithAnotherTable) {
+  const std::vector<LevelRoutine> routines = UsableRoutines<kTestPrefixChars>(KernelLevels{});
+  for (const std::string& line : RandomLines(kAlphabet + "!?-!?-\xa1\xbf\xad\x01\x1f\x0d")) {
+    for (const LevelRoutine& level : routines) {
+      ASSERT_EQ(Convert(level.Convert, line), ConvertByteByByte<kTestPrefixChars>(line))
+          << level.Name << ": '" << line << "'";
     }
   }
 }

@@ -1,12 +1,16 @@
 // Test support: a prefix line's characters converted one at a time, as
 // the rules read, with nothing clever: the reference every kernel level
-// is held to; and a header's prefix field the same way.
+// is held to, for the product's table of prefix characters or another;
+// and a header's prefix field the same way.
 #ifndef CTYCONV_TEST_REFERENCE_CONVERSION_H_
 #define CTYCONV_TEST_REFERENCE_CONVERSION_H_
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
+
+#include "target/prefix_char_table.h"
 
 struct ConvertedChars {
   std::string Text;
@@ -14,23 +18,28 @@ struct ConvertedChars {
   bool operator==(const ConvertedChars&) const = default;
 };
 
-inline ConvertedChars ConvertByteByByte(std::string_view line) {
+inline void PrintTo(const ConvertedChars& converted, std::ostream* out) {
+  *out << '"' << converted.Text << "\", " << converted.Count << " counted";
+}
+
+template <const PrefixCharTable& kChars = kPrefixChars>
+ConvertedChars ConvertByteByByte(std::string_view line) {
   ConvertedChars converted{"", 0};
-  bool in_bracket = false;
+  bool in_override = false;
   for (const char c : line) {
-    if (c == '(' || c == '[' || c == '<' || c == '{') {
-      in_bracket = true;
-    } else if (c == ')' || c == ']' || c == '>' || c == '}') {
-      in_bracket = false;
-    } else if (c == '~') {
-      in_bracket = !in_bracket;
-    } else if (c == ';') {
+    const unsigned kinds = kChars[static_cast<unsigned char>(c)];
+    if (kinds == kTogglesOverride) {
+      in_override = !in_override;
+    } else if (kinds == kOpensOverride) {
+      in_override = true;
+    } else if (kinds == kClosesOverride) {
+      in_override = false;
+    } else if (kinds == kPrefixEnd) {
       converted.Text += ',';
       ++converted.Count;
-    } else if (!in_bracket &&
-               (c == ',' || c == '/' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) {
+    } else if (!in_override && (kinds & kWrittenChar) != 0) {
       converted.Text += c;
-      if (c == ',') ++converted.Count;
+      if ((kinds & kPrefixEnd) != 0) ++converted.Count;
     }
   }
   return converted;
