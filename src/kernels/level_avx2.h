@@ -35,9 +35,17 @@ namespace chunk_avx2 {
 struct alignas(32) NibbleLookups {
   std::uint8_t ByLow[2][32];
   std::uint8_t ByHigh[2][32];
-  unsigned Pair[4];  // of kind k
-  bool Bottom[4];    // whether kind k has the bottom bits of its pair
-  unsigned Bits[4];  // how many
+  // The byte that kind k's test adds, in every byte.
+  std::uint8_t KindAdd[4][32];
+  std::uint8_t LowNibbles[32];  // 0x0F
+  std::uint8_t AnyBit[32];      // 0x7F
+  std::uint8_t OddEighths[32];  // see Chunk64::Write
+  unsigned Pair[4];             // of kind k
+  bool Bottom[4];               // whether kind k has the bottom bits of its pair
+  unsigned Bits[4];             // how many
+  // Whether the opening and closing kinds fill a pair between them, so
+  // that any bit of it tells a bracket.
+  bool BracketPair;
 };
 
 constexpr NibbleLookups MakeNibbleLookups(const PrefixCharTable& chars) {
@@ -55,9 +63,13 @@ constexpr NibbleLookups MakeNibbleLookups(const PrefixCharTable& chars) {
       lookups.Bits[kind] += new_set ? 1 : 0;
     }
   }
-  // The kinds with the most bits share a pair with those with the least.
-  unsigned order[4] = {0, 1, 2, 3};
-  for (unsigned i = 0; i < 4; ++i) {
+  // The brackets share a pair if they fit it, so that a chunk without
+  // them is told by one mask; otherwise the kinds with the most bits
+  // share a pair with those with the least.
+  unsigned order[4] = {0, 2, 3, 1};
+  lookups.BracketPair =
+      lookups.Bits[0] + lookups.Bits[1] <= 8 && lookups.Bits[2] + lookups.Bits[3] <= 8;
+  for (unsigned i = 0; i < 4 && !lookups.BracketPair; ++i) {
     for (unsigned j = i + 1; j < 4; ++j) {
       if (lookups.Bits[order[j]] > lookups.Bits[order[i]]) {
         const unsigned kind = order[i];
@@ -73,7 +85,15 @@ constexpr NibbleLookups MakeNibbleLookups(const PrefixCharTable& chars) {
     lookups.Pair[top] = lookups.Pair[bottom] = pair;
     lookups.Bottom[bottom] = true;
   }
+  for (std::uint8_t& byte : lookups.LowNibbles) byte = 0x0F;
+  for (std::uint8_t& byte : lookups.AnyBit) byte = 0x7F;
+  // The dword indices of the odd eighths of each lane into the second
+  // half of the pack orders, which is offset by 8: 0, 256, 0, 256, ...
+  for (unsigned i = 4; i < 32; i += 8) lookups.OddEighths[i + 1] = 1;
   for (unsigned kind = 0; kind < 4; ++kind) {
+    for (std::uint8_t& byte : lookups.KindAdd[kind]) {
+      byte = static_cast<std::uint8_t>(0x80 - (0x100 >> lookups.Bits[kind]));
+    }
     const unsigned pair = lookups.Pair[kind];
     unsigned bit = lookups.Bottom[kind] ? lookups.Bits[kind] : 8;
     for (unsigned high = 0; high < 8; ++high) {
@@ -117,7 +137,11 @@ constexpr bool SortsAsTable(const NibbleLookups& lookups, const PrefixCharTable&
         kinds |= 1u << kind;
       }
     }
-    if (kinds != chars[byte]) return false;
+    const bool bracket = (chars[byte] & kTogglesOverride) != 0;
+    if (kinds != chars[byte] ||
+        (lookups.BracketPair && (Lookup(lookups, 1, byte) != 0) != bracket)) {
+      return false;
+    }
   }
   return true;
 }
@@ -147,8 +171,7 @@ template <const PrefixCharTable& kChars, unsigned kKind>
   constexpr unsigned kBits = kTables.Bits[kKind];
   if constexpr (kBits == 0) return 0;
   if constexpr (kTables.Bottom[kKind]) pair = _mm256_slli_epi16(pair, 8 - kBits);
-  const auto lowest = static_cast<char>(0x80 - (0x100 >> kBits));
-  return Mask(_mm256_adds_epu8(pair, _mm256_set1_epi8(lowest)));
+  return Mask(_mm256_adds_epu8(pair, Load(kLookups<kChars>.KindAdd[kKind])));
 }
 
 // The kinds of the 32 bytes at `in`.
@@ -156,14 +179,20 @@ template <const PrefixCharTable& kChars>
 [[CTYCONV_AVX2]] inline ChunkMasks Sort(const char* in) {
   constexpr const NibbleLookups& kTables = kLookups<kChars>;
   const __m256i bytes = Load(in);
-  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), _mm256_set1_epi8(0x0F));
+  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), Load(kTables.LowNibbles));
   __m256i pairs[2];
   for (unsigned pair = 0; pair < 2; ++pair) {
     pairs[pair] = _mm256_and_si256(_mm256_shuffle_epi8(Load(kTables.ByLow[pair]), bytes),
                                    _mm256_shuffle_epi8(Load(kTables.ByHigh[pair]), high));
   }
+  const std::uint32_t opens = KindMask<kChars, 2>(pairs[kTables.Pair[2]]);
+  const std::uint32_t closes = KindMask<kChars, 3>(pairs[kTables.Pair[3]]);
+  std::uint32_t brackets = opens | closes;
+  if constexpr (kTables.BracketPair) {
+    brackets = Mask(_mm256_adds_epu8(pairs[1], Load(kTables.AnyBit)));
+  }
   return {KindMask<kChars, 0>(pairs[kTables.Pair[0]]), KindMask<kChars, 1>(pairs[kTables.Pair[1]]),
-          KindMask<kChars, 2>(pairs[kTables.Pair[2]]), KindMask<kChars, 3>(pairs[kTables.Pair[3]])};
+          brackets, opens, closes};
 }
 
 // Bit i set where an odd number of bits up to i is set in `mask`: a
@@ -187,9 +216,10 @@ template <const PrefixCharTable& kChars>
   return reinterpret_cast<const long long*>(pack_orders::kLanePackOrders.data());
 }
 
-// The dword indices of the odd eighths of each lane into the second half
-// of the pack orders, which is offset by 8: 0, 256, 0, 256, ...
-[[CTYCONV_AVX2]] inline __m256i OddEighths() { return _mm256_set1_epi64x(std::int64_t{256} << 32); }
+template <const PrefixCharTable& kChars>
+[[CTYCONV_AVX2]] inline __m256i OddEighths() {
+  return Load(kLookups<kChars>.OddEighths);
+}
 
 // pshufb works within each 16-byte lane, so each lane packs its two
 // eighths by their pack orders, and the four eighths go out as 8-byte
@@ -217,7 +247,7 @@ struct Chunk32 {
     const __m256i bytes = Load(in);
     const __m128i eighths =
         _mm_or_si128(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(written))),
-                     _mm256_castsi256_si128(OddEighths()));
+                     _mm256_castsi256_si128(OddEighths<kChars>()));
     if (written <= 0xFFFF) {
       const __m128i orders = _mm_i32gather_epi64(PackOrderTable(), eighths, 8);
       const __m128i packed = _mm_shuffle_epi8(_mm256_castsi256_si128(bytes), orders);
@@ -248,12 +278,14 @@ struct Chunk64 : Chunk32<kChars> {
     const ChunkMasks low = Sort<kChars>(in);
     const ChunkMasks high = Sort<kChars>(in + 32);
     return {low.Written | high.Written << 32, low.Ends | high.Ends << 32,
-            low.Opens | high.Opens << 32, low.Closes | high.Closes << 32};
+            low.Brackets | high.Brackets << 32, low.Opens | high.Opens << 32,
+            low.Closes | high.Closes << 32};
   }
 
   [[CTYCONV_AVX2]] static char* Write(const char* in, std::uint64_t written, char* out) {
-    const __m256i eighths = _mm256_or_si256(
-        _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(written))), OddEighths());
+    const __m256i eighths =
+        _mm256_or_si256(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(written))),
+                        OddEighths<kChars>());
     const __m256i first_orders =
         _mm256_i32gather_epi64(PackOrderTable(), _mm256_castsi256_si128(eighths), 8);
     const __m256i second_orders =

@@ -92,7 +92,7 @@ inline ChunkMasks SortWords(const char* in) {
   SwapBits(ends, closes, 16, 0x0000FFFF0000FFFF);
   SwapBits(written, ends, 8, 0x00FF00FF00FF00FF);
   SwapBits(opens, closes, 8, 0x00FF00FF00FF00FF);
-  return {written, ends, opens, closes};
+  return {written, ends, opens | closes, opens, closes};
 }
 
 }  // namespace chunk_portable

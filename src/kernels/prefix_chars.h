@@ -29,7 +29,10 @@
 struct ChunkMasks {
   std::uint64_t Written;  // written unless inside an override
   std::uint64_t Ends;     // end a prefix
-  std::uint64_t Opens;    // a toggle is in both
+  // Opens and Closes together; the two are looked at only where there
+  // are brackets, so a level may leave their work to that branch.
+  std::uint64_t Brackets;
+  std::uint64_t Opens;  // a toggle is in both
   std::uint64_t Closes;
 };
 
@@ -50,11 +53,10 @@ struct ChunkOverrides {
 // lines of the old layout never do. False when a bracket does not take
 // its turn, such as "((" or a stray ")".
 template <class Chunk>
-inline bool FindAlternatingOverrides(std::uint64_t opens, std::uint64_t closes, bool carried,
+inline bool FindAlternatingOverrides(std::uint64_t opens, std::uint64_t brackets, bool carried,
                                      ChunkOverrides& overrides) {
   constexpr std::size_t kWidth = Chunk::kSize;
   constexpr std::uint64_t kAll = ~std::uint64_t{0} >> (64 - kWidth);
-  const std::uint64_t brackets = opens | closes;
   const std::uint64_t inside = (Chunk::PrefixXor(brackets) ^ (0 - std::uint64_t{carried})) & kAll;
   overrides = {inside, (inside >> (kWidth - 1)) != 0};
   return (inside & brackets) == opens;
@@ -99,16 +101,16 @@ template <class Chunk>
 inline char* ConvertChunk(const char* in, std::uint64_t inside_line, bool& open,
                           std::uint64_t& count, char* out) {
   const ChunkMasks masks = Chunk::Classify(in);
-  const std::uint64_t opens = masks.Opens & inside_line;
-  const std::uint64_t closes = masks.Closes & inside_line;
+  const std::uint64_t brackets = masks.Brackets & inside_line;
   const std::uint64_t always = masks.Ends & ~masks.Written & inside_line;
   // Without brackets and outside an override nothing is left out. Where
   // there are brackets they nearly always take turns; testing the bytes
   // for that first would be a branch that goes either way.
   ChunkOverrides overrides = {0, false};
-  if (((opens | closes) != 0 || open) &&
-      !FindAlternatingOverrides<Chunk>(opens, closes, open, overrides)) {
-    overrides = FindOverrides<Chunk::kSize>(opens, closes, open);
+  if ((brackets != 0 || open) &&
+      !FindAlternatingOverrides<Chunk>(masks.Opens & inside_line, brackets, open, overrides)) {
+    overrides =
+        FindOverrides<Chunk::kSize>(masks.Opens & inside_line, masks.Closes & inside_line, open);
   }
   open = overrides.LeftOpen;
   const std::uint64_t written = (masks.Written & inside_line & ~overrides.Inside) | always;
