@@ -153,6 +153,21 @@ inline constexpr NibbleLookups kLookups = [] {
   return lookups;
 }();
 
+// The lookups of the product's table, defined in kernels/level_avx2.cc
+// out of the compiler's sight: a splat whose value it sees it builds by
+// instructions, again for every line; one that it cannot see is an
+// operand in memory.
+extern const NibbleLookups kPrefixCharLookups;
+
+template <const PrefixCharTable& kChars>
+constexpr const NibbleLookups& LookupsInMemory() {
+  if constexpr (&kChars == &kPrefixChars) {
+    return kPrefixCharLookups;
+  } else {
+    return kLookups<kChars>;
+  }
+}
+
 [[CTYCONV_AVX2]] inline __m256i Load(const void* in) {
   return _mm256_loadu_si256(static_cast<const __m256i*>(in));
 }
@@ -171,25 +186,26 @@ template <const PrefixCharTable& kChars, unsigned kKind>
   constexpr unsigned kBits = kTables.Bits[kKind];
   if constexpr (kBits == 0) return 0;
   if constexpr (kTables.Bottom[kKind]) pair = _mm256_slli_epi16(pair, 8 - kBits);
-  return Mask(_mm256_adds_epu8(pair, Load(kLookups<kChars>.KindAdd[kKind])));
+  return Mask(_mm256_adds_epu8(pair, Load(LookupsInMemory<kChars>().KindAdd[kKind])));
 }
 
 // The kinds of the 32 bytes at `in`.
 template <const PrefixCharTable& kChars>
 [[CTYCONV_AVX2]] inline ChunkMasks Sort(const char* in) {
   constexpr const NibbleLookups& kTables = kLookups<kChars>;
+  const NibbleLookups& vectors = LookupsInMemory<kChars>();
   const __m256i bytes = Load(in);
-  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), Load(kTables.LowNibbles));
+  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), Load(vectors.LowNibbles));
   __m256i pairs[2];
   for (unsigned pair = 0; pair < 2; ++pair) {
-    pairs[pair] = _mm256_and_si256(_mm256_shuffle_epi8(Load(kTables.ByLow[pair]), bytes),
-                                   _mm256_shuffle_epi8(Load(kTables.ByHigh[pair]), high));
+    pairs[pair] = _mm256_and_si256(_mm256_shuffle_epi8(Load(vectors.ByLow[pair]), bytes),
+                                   _mm256_shuffle_epi8(Load(vectors.ByHigh[pair]), high));
   }
   const std::uint32_t opens = KindMask<kChars, 2>(pairs[kTables.Pair[2]]);
   const std::uint32_t closes = KindMask<kChars, 3>(pairs[kTables.Pair[3]]);
   std::uint32_t brackets = opens | closes;
   if constexpr (kTables.BracketPair) {
-    brackets = Mask(_mm256_adds_epu8(pairs[1], Load(kTables.AnyBit)));
+    brackets = Mask(_mm256_adds_epu8(pairs[1], Load(vectors.AnyBit)));
   }
   return {KindMask<kChars, 0>(pairs[kTables.Pair[0]]), KindMask<kChars, 1>(pairs[kTables.Pair[1]]),
           brackets, opens, closes};
@@ -218,7 +234,7 @@ template <const PrefixCharTable& kChars>
 
 template <const PrefixCharTable& kChars>
 [[CTYCONV_AVX2]] inline __m256i OddEighths() {
-  return Load(kLookups<kChars>.OddEighths);
+  return Load(LookupsInMemory<kChars>().OddEighths);
 }
 
 // pshufb works within each 16-byte lane, so each lane packs its two
