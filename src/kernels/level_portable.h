@@ -18,6 +18,15 @@
 
 namespace chunk_portable {
 
+// The set bits of each byte value.
+inline constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
+  std::array<std::uint8_t, 256> counts{};
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    counts[i] = static_cast<std::uint8_t>(std::popcount(i));
+  }
+  return counts;
+}();
+
 // Entry [i][c]: the kinds of byte c at place i of a word, kind k (bit k
 // of the prefix characters' table) as bit i of byte k, so that a word's 8
 // entries or-ed together sort it: a load and an "or" a byte, the same on
@@ -137,7 +146,24 @@ struct PortableChunk : PortableHalf<kChars, kWords> {
     return out;
   }
 
-  static unsigned Count(std::uint64_t mask) { return static_cast<unsigned>(std::popcount(mask)); }
+  // The same arithmetic on every processor, inlined: where counting bits
+  // is no instruction (x86-64 before POPCNT, which the SSE2 level runs
+  // on, and 32-bit Arm) std::popcount is a library call of some twenty
+  // instructions. A line's last few words look each byte up instead.
+  static unsigned Count(std::uint64_t mask) {
+    if constexpr (kWords <= 4) {
+      unsigned count = 0;
+      for (std::size_t i = 0; i < kWords; ++i) {
+        count += chunk_portable::kBitCounts[mask >> 8 * i & 0xFF];
+      }
+      return count;
+    } else {
+      mask -= mask >> 1 & 0x5555555555555555;
+      mask = (mask & 0x3333333333333333) + (mask >> 2 & 0x3333333333333333);
+      mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0F;
+      return static_cast<unsigned>((mask * 0x0101010101010101) >> 56);
+    }
+  }
 
   static std::uint64_t PrefixXor(std::uint64_t mask) {
     for (std::size_t shift = 1; shift < kSize; shift *= 2) mask ^= mask << shift;
