@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::size_t kBlockSize = 256 * 1024;
+constexpr std::size_t kBlockSize = std::size_t{256} << 10;
 
 // The writes send whatever the last read left: the kernel copies the
 // same number of bytes whatever they are.
