@@ -240,7 +240,7 @@ done
 
 echo "started $started; ended $(date -u '+%H:%M UTC'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 ((smoke)) && echo "smoke run: every step once on small files; its figures say nothing about speed"
-echo "cores: $(nproc), $rounds rounds; this tree at $(git -C "$root" describe --always --dirty), $release at $release_commit"
+echo "cores: $(nproc), $rounds rounds; this tree at $(git -C "$root" describe --always --dirty 2> /dev/null || echo "(not a git tree)"), $release at $release_commit"
 echo "builds: $best_build, $portable_build${options[*]+ (${options[*]})}, $release_tree"
 echo "real-size: input $(stat -c %s "$real/CTY.DAT") bytes, $((rounds * batch)) runs each; wall medians (least-most):"
 echo "  ctyconv $(spread 1 "$work/real.ctyconv.runs"), CPU $(spread 2 "$work/real.ctyconv.runs")"
