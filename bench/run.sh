@@ -131,7 +131,9 @@ spread() {  # column of time_runs' lines, file: "median ms (least-most)", since 
 outputs=(-r VEXA.NEW -r X -r tr.out -r floor.out)
 
 # One timed command, RUNS runs in FOLDER: time_runs' lines. The floor
-# writes output_bytes, VEXA.NEW's size on that folder's input.
+# writes output_bytes, VEXA.NEW's size on that folder's input. Error
+# output goes to /dev/null for every command alike; a command that fails
+# still stops the bench, with its status.
 output_bytes=0
 timed() {  # command, runs, folder
   local command=()
@@ -142,7 +144,8 @@ timed() {  # command, runs, folder
     floor) command=("$io_floor" CTY.DAT floor.out "$output_bytes") ;;
     dd) command=(dd if=CTY.DAT of=X bs=1M status=none) ;;
   esac
-  "$time_runs" "$2" "$3" "${outputs[@]}" -- "${command[@]}"
+  # The warnings on standard error would fill the bench's own output.
+  "$time_runs" "$2" "$3" "${outputs[@]}" -- "${command[@]}" '2>/dev/null'
 }
 # Rounds of one timed call of each command, each round starting with the
 # next command; a first round warms the page cache and is not kept. The
@@ -168,7 +171,7 @@ rounds_of() {  # runs a call, folder, commands...
 # signal) and the second half of a call that another thread interrupted.
 system_calls() {  # ctyconv, folder
   local trace=$work/strace.out
-  (cd "$2" && rm -f VEXA.NEW && strace -f -qq -o "$trace" "$1" > /dev/null)
+  (cd "$2" && rm -f VEXA.NEW && strace -f -qq -o "$trace" "$1" > /dev/null 2>&1)
   grep -cvE '^[0-9]+ +(\+\+\+|---) |<\.\.\. [a-z0-9_]+ resumed>' "$trace" || true
   rm -f "$trace"
 }
