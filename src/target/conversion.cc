@@ -14,6 +14,7 @@
 
 EntryState Entry;
 std::uint64_t PrefixCount = 0;
+std::uint64_t LongTargetLines = 0;
 
 namespace {
 
@@ -129,10 +130,12 @@ void TakeHeaderLine(CountryLine header) {
 
 template <class Level>
 void WritePrefixLine(CountryLine line) {
-  char* out = Reserve(kMaxLineOutput);
+  char* const start = Reserve(kMaxLineOutput);
+  char* out = start;
   std::memcpy(out, Entry.LineStart, sizeof Entry.LineStart);
   out += Entry.LineStartSize;
   out = Level::ConvertPrefixChars(line, PrefixCount, out);
+  LongTargetLines += static_cast<std::size_t>(out - start) > kMaxTargetLineLength;
   *out++ = '\r';
   *out++ = '\n';
   Commit(out);
@@ -225,6 +228,7 @@ void ConvertLinesWith(KernelLevelList<Levels...> /*levels*/, std::size_t best) {
 }  // namespace
 
 void ConvertEntries(bool fold) {
+  LongTargetLines = 0;
   const std::size_t best = UsableKernelLevels().size() - 1;
   if (fold) {
     ConvertLinesWith<true>(KernelLevels{}, best);

@@ -51,6 +51,12 @@ void SetUpProcess() {}
 
 std::string FindFile(const char* name) { return MemoryFiles.contains(name) ? name : ""; }
 
+std::vector<std::string> RegularFileNames() {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : MemoryFiles) names.push_back(name);
+  return names;
+}
+
 FileHandle OpenForReading(const char* name, const char* location) {
   if (!MemoryFiles.contains(name)) {
     LastError = ENOENT;
