@@ -53,7 +53,7 @@ constexpr NibbleLookups MakeNibbleLookups(const PrefixCharTable& chars) {
   unsigned lows[4][8] = {};  // the low nibbles of each kind, by high nibble
   for (unsigned kind = 0; kind < 4; ++kind) {
     for (unsigned byte = 0; byte < 0x80; ++byte) {
-      if ((chars[byte] >> kind & 1) != 0) lows[kind][byte >> 4] |= 1u << (byte & 0x0F);
+      if ((chars[byte] >> kind & 1) != 0) lows[kind][byte >> 4] |= 1U << (byte & 0x0F);
     }
     for (unsigned high = 0; high < 8; ++high) {
       bool new_set = lows[kind][high] != 0;
@@ -102,7 +102,7 @@ constexpr NibbleLookups MakeNibbleLookups(const PrefixCharTable& chars) {
         new_set = new_set && lows[kind][earlier] != lows[kind][high];
       }
       if (!new_set) continue;
-      const auto value = static_cast<std::uint8_t>(1u << --bit);
+      const auto value = static_cast<std::uint8_t>(1U << --bit);
       for (unsigned lane = 0; lane < 32; lane += 16) {
         for (unsigned low = 0; low < 16; ++low) {
           if ((lows[kind][high] >> low & 1) != 0) lookups.ByLow[pair][lane + low] |= value;
@@ -118,7 +118,7 @@ constexpr NibbleLookups MakeNibbleLookups(const PrefixCharTable& chars) {
 
 // Kind k's bits in its pair.
 constexpr unsigned KindBits(const NibbleLookups& lookups, unsigned kind) {
-  const unsigned bits = (1u << lookups.Bits[kind]) - 1;
+  const unsigned bits = (1U << lookups.Bits[kind]) - 1;
   return lookups.Bottom[kind] ? bits : bits << (8 - lookups.Bits[kind]);
 }
 
@@ -134,7 +134,7 @@ constexpr bool SortsAsTable(const NibbleLookups& lookups, const PrefixCharTable&
     unsigned kinds = 0;
     for (unsigned kind = 0; kind < 4; ++kind) {
       if ((Lookup(lookups, lookups.Pair[kind], byte) & KindBits(lookups, kind)) != 0) {
-        kinds |= 1u << kind;
+        kinds |= 1U << kind;
       }
     }
     const bool bracket = (chars[byte] & kTogglesOverride) != 0;

@@ -39,7 +39,7 @@ constexpr KindTable MakeKindTable(const PrefixCharTable& chars) {
     for (std::size_t c = 0; c < 256; ++c) {
       std::uint32_t kinds = 0;
       for (unsigned kind = 0; kind < 4; ++kind)
-        kinds |= std::uint32_t{chars[c] >> kind & 1u} << 8 * kind;
+        kinds |= std::uint32_t{chars[c] >> kind & 1U} << 8 * kind;
       table[place][c] = kinds << place;
     }
   }
@@ -55,7 +55,7 @@ constexpr bool SortsAsTable(const KindTable& table, const PrefixCharTable& chars
       unsigned kinds = 0;
       for (unsigned kind = 0; kind < 4; ++kind) kinds |= (entry >> (8 * kind + place) & 1) << kind;
       // A bit off its place would land on a neighbour's.
-      if ((entry & ~(0x01010101u << place)) != 0 || kinds != chars[c]) return false;
+      if ((entry & ~(0x01010101U << place)) != 0 || kinds != chars[c]) return false;
     }
   }
   return true;
