@@ -721,7 +721,10 @@ for (const browserName of chosenBrowsers) {
       // The worked example has a line too long for VEXA.DAT.
       await page.keyboard.press('Tab');
       assert.equal(await focused(), 'fold-lines');
-      await page.keyboard.press('Shift+Tab');
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('Tab');
+      await page.keyboard.up('Shift');
+      assert.equal(await focused(), 'copy-console');
       await page.keyboard.press('Enter');
       await page.waitForFunction(() => document.getElementById('copy-note').textContent !== '');
       // Pasted into a box of the test's own, the copy is the console.
