@@ -177,7 +177,6 @@ function fieldReader(zip, bytes) {
   };
 }
 
-const latin1 = (bytes) => String.fromCharCode(...bytes);
 
 // The end record: the last "PK\5\6" whose comment reaches the file's end.
 async function zipDirectory(zip) {
@@ -210,7 +209,7 @@ async function zipDirectory(zip) {
     const rawName = field.bytes(at + 46, nameSize);
     const utf8 = (field.u16(at + 8) & 0x0800) !== 0;
     const entry = {
-      name: utf8 ? new TextDecoder().decode(rawName) : latin1(rawName),
+      name: new TextDecoder(utf8 ? 'utf-8' : 'latin1').decode(rawName),
       flags: field.u16(at + 8),
       method: field.u16(at + 10),
       time: field.u16(at + 12),
@@ -274,6 +273,37 @@ function listed(names) {
   return names.length > most ? `${shown} and ${names.length - most} more` : shown;
 }
 
+// The bytes `packed` unpacks to, read by hand so that every promise of the
+// stream is the page's own to catch: a damaged entry fails the read, not
+// the page. Reading stops past the size the entry claims.
+async function inflated(zip, entry, packed, inflate) {
+  const writer = inflate.writable.getWriter();
+  writer.write(packed).catch(() => {});
+  writer.close().catch(() => {});
+  const reader = inflate.readable.getReader();
+  const parts = [];
+  let size = 0;
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      parts.push(value);
+      size += value.length;
+      if (size > entry.size) break;
+    }
+  } catch {
+    throw damaged(zip, `its ${entry.name} does not unpack`);
+  }
+  reader.cancel().catch(() => {});
+  const bytes = new Uint8Array(size);
+  let at = 0;
+  for (const part of parts) {
+    bytes.set(part, at);
+    at += part.length;
+  }
+  return bytes;
+}
+
 // The entry named cty.dat, in any folder and letter case, as a File of
 // its own name and date; the zip's other cases end as a ZipProblem.
 async function unzipCountryFile(zip) {
@@ -304,11 +334,7 @@ async function unzipCountryFile(zip) {
     } catch {
       throw new ZipProblem('cannot-run', `This browser cannot unpack ${zip.name}. Unzip it first, and choose its cty.dat.`);
     }
-    try {
-      bytes = await bytesOf(await new Response(packed.stream().pipeThrough(inflate)).blob());
-    } catch {
-      throw damaged(zip, `its ${entry.name} does not unpack`);
-    }
+    bytes = await inflated(zip, entry, await bytesOf(packed), inflate);
   } else {
     throw new ZipProblem('cannot-run', `The ${entry.name} in ${zip.name} is packed in a way the page cannot unpack. Unzip it first, and choose the cty.dat.`);
   }

@@ -1093,6 +1093,51 @@ for (const browserName of chosenBrowsers) {
       }
     });
 
+    // Damage anywhere in a zip, in its tables or its data, or a zip cut
+    // short anywhere: every run ends in an outcome, the page raises no
+    // error, and what it offers is the whole cty.dat converted.
+    test('a zip damaged at any byte or cut anywhere ends in an outcome, never in a stalled page or a wrong VEXA.NEW', async () => {
+      const example = path.join(casesDir, 'worked_example', 'in', 'CTY.DAT');
+      const good = zipOf([
+        { name: 'readme.txt', data: 'Country files\r\n' },
+        { name: 'cty/cty.dat', data: fs.readFileSync(example, 'latin1') },
+        { name: 'cty_wt.dat', data: 'x', stored: true },
+      ]);
+      const native = nativeRun(example, caseDate, 'UTC');
+      // The same damages on every run: a small linear congruential series.
+      let seed = 20270102;
+      const next = (below) => {
+        seed = (seed * 1103515245 + 12345) % 2 ** 31;
+        return seed % below;
+      };
+      const damages = [];
+      for (let i = 0; i < 24; ++i) {
+        const zip = Buffer.from(good);
+        const at = next(zip.length);
+        zip[at] ^= 1 + next(255);
+        damages.push({ what: `byte ${at} changed`, zip });
+      }
+      for (let i = 0; i < 8; ++i) {
+        const size = next(good.length);
+        damages.push({ what: `cut at ${size}`, zip: good.subarray(0, size) });
+      }
+      const { page } = await openPage();
+      const raised = [];
+      page.on('pageerror', (error) => raised.push(error.message));
+      const ends = new Map();
+      for (const { what, zip } of damages) {
+        await chooseFile(page, zipFile('cty.zip', zip));
+        const seen = await shown(page);
+        assert.ok(['ready', 'warning', 'missing', 'error', 'cannot-run', 'refused'].includes(seen.outcome), `${what}: ${seen.outcome}`);
+        ends.set(seen.outcome, (ends.get(seen.outcome) ?? 0) + 1);
+        const target = await downloaded(page);
+        if (target !== null) assert.equal(target.length, native.target.length, `${what}: VEXA.NEW of another size`);
+      }
+      assert.deepEqual(raised, []);
+      console.log(`# damaged zips: ${[...ends].map(([kind, n]) => `${n} ${kind}`).join(', ')}`);
+      await page.close();
+    });
+
     test('a dropped zip converts as a chosen one', async () => {
       const example = path.join(casesDir, 'worked_example');
       const bytes = [...zipOf([{ name: 'cty/cty.dat', data: fs.readFileSync(path.join(example, 'in', 'CTY.DAT'), 'latin1') }])];
