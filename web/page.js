@@ -130,7 +130,10 @@ function outcomeOf(name, lines, errorLines, target, folded) {
   }
   const refused = /First error indicated at line nr (\d+)/.exec(text);
   if (refused !== null) {
-    return ended('refused', `${name} is not a country file this converter takes: it goes wrong at line ${refused[1]}. Nothing was written.`);
+    return ended(
+      'refused',
+      `${name} is not a country file this converter takes: it goes wrong at line ${refused[1]}. Nothing was written.`,
+    );
   }
   const failed = errorLines.map((line) => /^Runtime error (\d+) at (\w+) /.exec(line)).find(Boolean);
   if (failed) {
@@ -139,7 +142,10 @@ function outcomeOf(name, lines, errorLines, target, folded) {
       return ended('error', `${name} could not be read: it was moved or deleted after it was chosen. Choose it again.`);
     }
     if (step === 'read') {
-      return ended('error', `${name} could not be read: it may have been changed, moved or deleted since it was chosen. Choose it again.`);
+      return ended(
+        'error',
+        `${name} could not be read: it may have been changed, moved or deleted since it was chosen. Choose it again.`,
+      );
     }
     return ended('error', `The conversion of ${name} failed; nothing was written.`);
   }
@@ -158,7 +164,10 @@ class ZipProblem extends Error {
 }
 
 const damaged = (zip, why) =>
-  new ZipProblem('error', `${zip.name} is a damaged zip: ${why}. Download it again, or unzip it and choose its cty.dat.`);
+  new ZipProblem(
+    'error',
+    `${zip.name} is a damaged zip: ${why}. Download it again, or unzip it and choose its cty.dat.`,
+  );
 
 async function bytesOf(blob) {
   return new Uint8Array(await blob.arrayBuffer());
@@ -177,7 +186,6 @@ function fieldReader(zip, bytes) {
   };
 }
 
-
 // The end record: the last "PK\5\6" whose comment reaches the file's end.
 async function zipDirectory(zip) {
   const tailSize = Math.min(zip.size, 22 + 0xffff);
@@ -192,10 +200,16 @@ async function zipDirectory(zip) {
   const size = read.u32(end + 12);
   const offset = read.u32(end + 16);
   if (read.u16(end + 4) !== 0 || read.u16(end + 6) !== 0 || read.u16(end + 8) !== count) {
-    throw new ZipProblem('cannot-run', `${zip.name} is one part of a zip split over several files, which the page cannot unpack. Unzip it first, and choose its cty.dat.`);
+    throw new ZipProblem(
+      'cannot-run',
+      `${zip.name} is one part of a zip split over several files, which the page cannot unpack. Unzip it first, and choose its cty.dat.`,
+    );
   }
   if (count === 0xffff || size === 0xffffffff || offset === 0xffffffff) {
-    throw new ZipProblem('cannot-run', `${zip.name} is a zip of a larger form (ZIP64) than the page unpacks. Unzip it first, and choose its cty.dat.`);
+    throw new ZipProblem(
+      'cannot-run',
+      `${zip.name} is a zip of a larger form (ZIP64) than the page unpacks. Unzip it first, and choose its cty.dat.`,
+    );
   }
   const endOffset = zip.size - tailSize + end;
   if (offset + size > endOffset) throw damaged(zip, 'its table of contents points past its end');
@@ -232,7 +246,7 @@ async function zipDirectory(zip) {
 // file's date from it; null without one.
 function unixTimeOf(zip, extra) {
   const field = fieldReader(zip, extra);
-  for (let at = 0; at + 4 <= extra.length; ) {
+  for (let at = 0; at + 4 <= extra.length;) {
     const id = field.u16(at);
     const size = field.u16(at + 2);
     if (id === 0x5455 && size >= 5 && (field.bytes(at + 4, 1)[0] & 1) !== 0) return field.u32(at + 5) * 1000;
@@ -317,7 +331,10 @@ async function unzipCountryFile(zip) {
     ]);
   }
   if ((entry.flags & 1) !== 0) {
-    throw new ZipProblem('cannot-run', `The ${entry.name} in ${zip.name} is encrypted. Unzip it with its password first, and choose the cty.dat.`);
+    throw new ZipProblem(
+      'cannot-run',
+      `The ${entry.name} in ${zip.name} is encrypted. Unzip it with its password first, and choose the cty.dat.`,
+    );
   }
   const header = fieldReader(zip, await bytesOf(zip.slice(entry.local, entry.local + 30)));
   if (header.u32(0) !== 0x04034b50) throw damaged(zip, `its ${entry.name} is not where its table of contents says`);
@@ -332,11 +349,17 @@ async function unzipCountryFile(zip) {
     try {
       inflate = new DecompressionStream('deflate-raw');
     } catch {
-      throw new ZipProblem('cannot-run', `This browser cannot unpack ${zip.name}. Unzip it first, and choose its cty.dat.`);
+      throw new ZipProblem(
+        'cannot-run',
+        `This browser cannot unpack ${zip.name}. Unzip it first, and choose its cty.dat.`,
+      );
     }
     bytes = await inflated(zip, entry, await bytesOf(packed), inflate);
   } else {
-    throw new ZipProblem('cannot-run', `The ${entry.name} in ${zip.name} is packed in a way the page cannot unpack. Unzip it first, and choose the cty.dat.`);
+    throw new ZipProblem(
+      'cannot-run',
+      `The ${entry.name} in ${zip.name} is packed in a way the page cannot unpack. Unzip it first, and choose the cty.dat.`,
+    );
   }
   if (bytes.length !== entry.size || crc32(bytes) !== entry.crc) {
     throw damaged(zip, `its ${entry.name} unpacks to other bytes than it was packed from`);
@@ -355,7 +378,13 @@ async function isZip(file) {
   } catch {
     return false;
   }
-  return head.length === 4 && head[0] === 0x50 && head[1] === 0x4b && (head[2] === 3 || head[2] === 5) && head[3] === head[2] + 1;
+  return (
+    head.length === 4 &&
+    head[0] === 0x50 &&
+    head[1] === 0x4b &&
+    (head[2] === 3 || head[2] === 5) &&
+    head[3] === head[2] + 1
+  );
 }
 
 // A browser without WebAssembly cannot run the converter at all; one that
@@ -367,7 +396,7 @@ const compiled =
 const workerUrl = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
 
 let chosenFile = null;
-let foldChosen = false;  // the last run's, which "Convert again" repeats
+let foldChosen = false; // the last run's, which "Convert again" repeats
 let worker = null;
 let runs = 0;
 let targetUrl = null;
@@ -428,7 +457,7 @@ function focusFirst() {
 function convert(file, fold = false) {
   const thisRun = ++runs;
   foldChosen = fold;
-  if (document.activeElement === downloadButton || document.activeElement === foldButton) {
+  if ([downloadButton, foldButton, copyButton].includes(document.activeElement)) {
     (file === null ? picker : againButton).focus();
   }
   foldButton.hidden = true;
@@ -457,8 +486,13 @@ function convert(file, fold = false) {
   const started = (countryFile, name) => {
     if (thisRun !== runs) return;
     compiled.then(
-      (module) => thisRun === runs && run(thisRun, module, countryFile, name, fold, '', finish),
-      (error) => thisRun === runs && finish('cannot-run', `This browser cannot run the converter's WebAssembly (${error.message}). Open this page in a current browser, or use the ctyconv program.`),
+      (module) => thisRun === runs && run(module, countryFile, name, fold, '', finish),
+      (error) =>
+        thisRun === runs &&
+        finish(
+          'cannot-run',
+          `This browser cannot run the converter's WebAssembly (${error.message}). Open this page in a current browser, or use the ctyconv program.`,
+        ),
     );
   };
   if (file === null) return started(null, 'CTY.DAT');
@@ -466,7 +500,9 @@ function convert(file, fold = false) {
     .then((zip) => {
       if (!zip) return started(file, file.name);
       if (thisRun === runs) showOutcome('running', `${file.name}: unpacking its cty.dat...`);
-      return unzipCountryFile(file).then(({ file: countryFile, entry }) => started(countryFile, `${entry} in ${file.name}`));
+      return unzipCountryFile(file).then(({ file: countryFile, entry }) =>
+        started(countryFile, `${entry} in ${file.name}`),
+      );
     })
     .catch((problem) => {
       if (thisRun !== runs) return;
@@ -477,7 +513,7 @@ function convert(file, fold = false) {
 
 // One run of the converter on `countryFile` in a worker of its own. The
 // console starts from `before`, the run before it when this one follows it.
-function run(thisRun, module, countryFile, name, fold, before, finish) {
+function run(module, countryFile, name, fold, before, finish) {
   let written = null;
   let target = null;
   const lines = [];
@@ -489,16 +525,24 @@ function run(thisRun, module, countryFile, name, fold, before, finish) {
     (error ? errorLines : lines).push(line);
     consoleBox.value += `${line}\n`;
   };
-  const folded = before === '' ? '' : "Its long lines were folded within 80 characters, as today's country files need.";
+  // What the Done line says of folding: the page's own run for today's
+  // layout, or the one the user asked for.
+  let folded = '';
+  if (fold) {
+    folded =
+      before === ''
+        ? 'Its long lines were folded within 80 characters.'
+        : "Its long lines were folded within 80 characters, as today's country files need.";
+  }
   const end = (said) => {
     runner.terminate();
     if (worker === runner) worker = null;
     if (said !== undefined) return finish('stopped', said);
-    const told = outcomeOf(name, lines, errorLines, target, fold && before === '' ? 'Its long lines were folded within 80 characters.' : folded);
+    const told = outcomeOf(name, lines, errorLines, target, folded);
     if (told.kind === 'refused' && !fold && errorLines.some(isFoldHint)) {
       // Today's layout: the same file at once with --fold, after this run.
       progress.value = 0;
-      return run(thisRun, module, countryFile, name, true, consoleBox.value, finish);
+      return run(module, countryFile, name, true, consoleBox.value, finish);
     }
     offerTarget(target);
     finish(told.kind, told.text, told.reasonLines, told.warnings, told.long);

@@ -1,9 +1,12 @@
 // Runs the page in Debian's Chromium and Firefox ESR, headless and from
 // file://, and holds it to the native program: every test case's console
-// and VEXA.NEW byte for byte, how each run's outcome is told, a large file
-// with a moving progress bar, the date in the browser's time zone, the
-// keyboard, drops, phone widths, a browser that cannot run it, and not one
-// network request. Screenshots of each outcome go to OUT_DIR.
+// and VEXA.NEW byte for byte, how each run's outcome is told, files of
+// today's layout converted at once with --fold, the warnings, zips whole,
+// damaged and without a cty.dat, a large file with a moving progress bar,
+// the date in the browser's time zone, the keyboard and where it lands
+// after a run, drops, phone widths and buttons that stay in place, a
+// browser that cannot run it, and not one network request. Screenshots of
+// each state go to OUT_DIR.
 //
 //   node run.mjs PAGE_DIR CASES_DIR NATIVE_CTYCONV GENERATOR OUT_DIR
 //
@@ -29,9 +32,7 @@ const test = (name, options, body) =>
     ? untimedTest(name, { timeout: 180_000 }, options)
     : untimedTest(name, { timeout: 180_000, ...options }, body);
 
-const [pageDir, casesDir, nativeProgram, generator, outDir] = process.argv
-  .slice(2)
-  .map((p) => path.resolve(p));
+const [pageDir, casesDir, nativeProgram, generator, outDir] = process.argv.slice(2).map((p) => path.resolve(p));
 const pageUrl = pathToFileURL(path.join(pageDir, 'index.html')).href;
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'ctyconv-web-'));
 fs.mkdirSync(outDir, { recursive: true });
@@ -74,8 +75,7 @@ const readCase = (folder, file) =>
 // Small country files for the page's own states, in the layout of the
 // test cases: a header line per country, then its prefix lines.
 const header = (name, prefix) => `${`${name}:`.padEnd(26)}14:  28:  EU:   51.00:   -10.00:    -1.0:  ${prefix}:`;
-const prefixList = (prefix, from, count) =>
-  Array.from({ length: count }, (_, i) => `${prefix}${from + i}`).join(',');
+const prefixList = (prefix, from, count) => Array.from({ length: count }, (_, i) => `${prefix}${from + i}`).join(',');
 const countryFile = (...lines) => lines.map((line) => `${line}\r\n`).join('');
 const fixtures = {
   // Converts with no warning.
@@ -416,8 +416,10 @@ async function cutOff(page) {
     }
     const console = document.getElementById('console');
     if (console.scrollWidth > console.clientWidth) out.push(`the console is ${console.scrollWidth} px wide inside`);
-    if (console.scrollHeight > console.clientHeight + 1) out.push(`the console hides lines: ${console.scrollHeight} px in ${console.clientHeight}`);
-    if (document.documentElement.scrollWidth > width) out.push(`the page is ${document.documentElement.scrollWidth} px`);
+    if (console.scrollHeight > console.clientHeight + 1)
+      out.push(`the console hides lines: ${console.scrollHeight} px in ${console.clientHeight}`);
+    if (document.documentElement.scrollWidth > width)
+      out.push(`the page is ${document.documentElement.scrollWidth} px`);
     return out;
   });
 }
@@ -458,8 +460,10 @@ for (const browserName of chosenBrowsers) {
       });
       if (prepare) await page.evaluateOnNewDocument(prepare);
       await page.goto(pageUrl);
-      await page.waitForFunction(() => document.getElementById('run').dataset.run !== undefined ||
-        !document.getElementById('country-file').disabled);
+      await page.waitForFunction(
+        () =>
+          document.getElementById('run').dataset.run !== undefined || !document.getElementById('country-file').disabled,
+      );
       return { page, loaded };
     }
 
@@ -533,7 +537,10 @@ for (const browserName of chosenBrowsers) {
             assert.equal(seen.againDisabled, true, '"Convert again" without a file');
           } else {
             const size = fs.statSync(source).size;
-            assert.equal(seen.fileInfo, `${countryFile}: ${size.toLocaleString('en-US')} bytes, modified ${dayInUtc(date)}`);
+            assert.equal(
+              seen.fileInfo,
+              `${countryFile}: ${size.toLocaleString('en-US')} bytes, modified ${dayInUtc(date)}`,
+            );
             assert.equal(seen.againDisabled, false);
           }
           if (expectedTarget !== null) {
@@ -656,7 +663,10 @@ for (const browserName of chosenBrowsers) {
                 target.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
               window.fire('dragenter');
               // Not cancelled, the browser would open the file itself.
-              return { taken: !window.fire('dragover'), shown: document.documentElement.classList.contains('dragging') };
+              return {
+                taken: !window.fire('dragover'),
+                shown: document.documentElement.classList.contains('dragging'),
+              };
             },
             where,
             files,
@@ -712,7 +722,10 @@ for (const browserName of chosenBrowsers) {
       assert.equal(await focused(), 'download');
       for (const key of ['Enter', ' ']) {
         const target = await downloaded(page, () => page.keyboard.press(key));
-        assert.ok(target?.equals(fs.readFileSync(path.join(folder, 'VEXA.NEW'))), `${key === ' ' ? 'Space' : key} saved no VEXA.NEW`);
+        assert.ok(
+          target?.equals(fs.readFileSync(path.join(folder, 'VEXA.NEW'))),
+          `${key === ' ' ? 'Space' : key} saved no VEXA.NEW`,
+        );
       }
       await page.keyboard.press('Tab');
       assert.equal(await focused(), 'convert');
@@ -779,7 +792,10 @@ for (const browserName of chosenBrowsers) {
       // The progress bar's room is kept: the outcome stays where it was
       // when a run starts and when it ends.
       const places = await page.evaluate(() => window.places);
-      assert.ok(places.some((place) => place.startsWith('running ')), places.join(', '));
+      assert.ok(
+        places.some((place) => place.startsWith('running ')),
+        places.join(', '),
+      );
       assert.equal(new Set(places.map((place) => place.split(' ')[1])).size, 1, places.join(', '));
       await page.close();
     });
@@ -798,7 +814,10 @@ for (const browserName of chosenBrowsers) {
       assert.equal(seen.outcome, 'cannot-run');
       assert.equal(seen.word, 'Cannot run');
       // A current browser is what helps, not a setting to look for.
-      assert.match(seen.summary, /^This browser cannot run the converter: it has no WebAssembly\. Open this page in a current browser/);
+      assert.match(
+        seen.summary,
+        /^This browser cannot run the converter: it has no WebAssembly\. Open this page in a current browser/,
+      );
       assert.doesNotMatch(seen.summary, /turn|setting|enable/i);
       assert.equal(await page.$eval('#country-file', (picker) => picker.disabled), true);
       assert.equal(seen.againDisabled, true);
@@ -830,15 +849,30 @@ for (const browserName of chosenBrowsers) {
       await runEnded(page);
     };
     const deflatedZip = () =>
-      zipFile('cty-3410.zip', zipOf([
-        { name: 'readme.txt', data: 'Country files\r\n' },
-        { name: 'cty/CTY.DAT', data: fs.readFileSync(fixture('plain'), 'latin1') },
-      ]));
+      zipFile(
+        'cty-3410.zip',
+        zipOf([
+          { name: 'readme.txt', data: 'Country files\r\n' },
+          { name: 'cty/CTY.DAT', data: fs.readFileSync(fixture('plain'), 'latin1') },
+        ]),
+      );
     const states = [
       { name: 'idle', kind: 'idle', reach: async () => {} },
-      { name: 'ready', kind: 'ready', reach: (page) => chooseFile(page, userFile(fixture('plain'), 'CTY.DAT', caseDate)) },
-      { name: 'ready-folded', kind: 'ready', reach: (page) => chooseFile(page, userFile(fixture('todays'), 'cty.dat', caseDate)) },
-      { name: 'warning', kind: 'warning', reach: (page) => chooseFile(page, userFile(fixture('long'), 'CTY.DAT', caseDate)) },
+      {
+        name: 'ready',
+        kind: 'ready',
+        reach: (page) => chooseFile(page, userFile(fixture('plain'), 'CTY.DAT', caseDate)),
+      },
+      {
+        name: 'ready-folded',
+        kind: 'ready',
+        reach: (page) => chooseFile(page, userFile(fixture('todays'), 'cty.dat', caseDate)),
+      },
+      {
+        name: 'warning',
+        kind: 'warning',
+        reach: (page) => chooseFile(page, userFile(fixture('long'), 'CTY.DAT', caseDate)),
+      },
       {
         name: 'warning-folded',
         kind: 'ready',
@@ -847,8 +881,16 @@ for (const browserName of chosenBrowsers) {
           await againWith(page, '#fold-lines');
         },
       },
-      { name: 'warning-cut', kind: 'warning', reach: (page) => chooseFile(page, userFile(fixture('cut'), 'CTY.DAT', caseDate)) },
-      { name: 'warning-empty', kind: 'warning', reach: (page) => chooseFile(page, userFile(fixture('empty'), 'CTY.DAT', caseDate)) },
+      {
+        name: 'warning-cut',
+        kind: 'warning',
+        reach: (page) => chooseFile(page, userFile(fixture('cut'), 'CTY.DAT', caseDate)),
+      },
+      {
+        name: 'warning-empty',
+        kind: 'warning',
+        reach: (page) => chooseFile(page, userFile(fixture('empty'), 'CTY.DAT', caseDate)),
+      },
       {
         name: 'missing',
         kind: 'missing',
@@ -860,7 +902,11 @@ for (const browserName of chosenBrowsers) {
       {
         name: 'refused',
         kind: 'refused',
-        reach: (page) => chooseFile(page, userFile(path.join(casesDir, 'header_without_continent_refused', 'in', 'CTY.DAT'), 'CTY.DAT', caseDate)),
+        reach: (page) =>
+          chooseFile(
+            page,
+            userFile(path.join(casesDir, 'header_without_continent_refused', 'in', 'CTY.DAT'), 'CTY.DAT', caseDate),
+          ),
       },
       {
         name: 'error',
@@ -877,9 +923,23 @@ for (const browserName of chosenBrowsers) {
         name: 'zip-without-cty',
         kind: 'missing',
         reach: (page) =>
-          chooseFile(page, zipFile('country-files.zip', zipOf(['cty_wt.dat', 'cty_wt_mod.dat', 'wl_cty.dat', 'cty.csv', 'cty.plist', 'readme.txt', 'cty/'].map((name) => ({ name, data: 'x' }))))),
+          chooseFile(
+            page,
+            zipFile(
+              'country-files.zip',
+              zipOf(
+                ['cty_wt.dat', 'cty_wt_mod.dat', 'wl_cty.dat', 'cty.csv', 'cty.plist', 'readme.txt', 'cty/'].map(
+                  (name) => ({ name, data: 'x' }),
+                ),
+              ),
+            ),
+          ),
       },
-      { name: 'zip-damaged', kind: 'error', reach: (page) => chooseFile(page, zipFile('cty.zip', fs.readFileSync(deflatedZip()).subarray(0, 200))) },
+      {
+        name: 'zip-damaged',
+        kind: 'error',
+        reach: (page) => chooseFile(page, zipFile('cty.zip', fs.readFileSync(deflatedZip()).subarray(0, 200))),
+      },
       { name: 'cannot-run', kind: 'cannot-run', prepare: () => delete window.WebAssembly, reach: async () => {} },
       { name: 'noscript', scripting: false, skip: lacks('scripting'), reach: async () => {} },
     ];
@@ -920,6 +980,7 @@ for (const browserName of chosenBrowsers) {
       const looks = new Map();
       const idlePlaces = new Map();
       const moved = [];
+      const largest = new Map();
       for (const state of states) {
         await t.test(state.name, { skip: state.skip }, async () => {
           const page = await reachState(state);
@@ -935,6 +996,7 @@ for (const browserName of chosenBrowsers) {
             if (!idlePlaces.has(size)) idlePlaces.set(size, here);
             for (const [id, { left, top }] of Object.entries(idlePlaces.get(size))) {
               const shift = Math.max(Math.abs(here[id].left - left), Math.abs(here[id].top - top));
+              largest.set(size, Math.max(largest.get(size) ?? 0, shift));
               if (shift > 4) moved.push(`${id} by ${shift} px at ${size} in ${state.name}`);
             }
           }
@@ -952,14 +1014,23 @@ for (const browserName of chosenBrowsers) {
         });
       }
       assert.deepEqual(moved, []);
+      console.log(
+        `# largest shift of a button or the console from the idle page: ${[...largest].map(([size, px]) => `${px} px at ${size}`).join(', ')}`,
+      );
       // Each outcome has its mark, colour and word: it reads apart without
       // the colour too.
       const told = [...looks].filter(([kind]) => kind !== 'idle');
       for (const feature of ['word', 'mark', 'colour']) {
         const values = told.map(([, look]) => look[feature]);
-        assert.equal(new Set(values).size, values.length, `${feature}: ${told.map(([kind, look]) => `${kind} ${look[feature]}`).join(', ')}`);
+        assert.equal(
+          new Set(values).size,
+          values.length,
+          `${feature}: ${told.map(([kind, look]) => `${kind} ${look[feature]}`).join(', ')}`,
+        );
       }
-      console.log(`# outcomes: ${told.map(([kind, look]) => `${kind} "${look.mark} ${look.word}" ${look.colour}`).join('; ')}`);
+      console.log(
+        `# outcomes: ${told.map(([kind, look]) => `${kind} "${look.mark} ${look.word}" ${look.colour}`).join('; ')}`,
+      );
     });
 
     test("a file of today's layout converts on the first try, as ctyconv --fold, and the console shows both runs", async () => {
@@ -989,14 +1060,22 @@ for (const browserName of chosenBrowsers) {
       const rows = [
         { name: 'empty', says: /^CTY\.DAT holds no country, so VEXA\.NEW has only the nine countries/ },
         { name: 'cut', says: /^The country that begins at line 1 does not end with ";": CTY\.DAT may be cut short/ },
-        { name: 'long', says: /^1 line of VEXA\.NEW is longer than the 80 characters VEXA\.DAT allows\. "Fold long lines" converts again/, fold: true },
+        {
+          name: 'long',
+          says: /^1 line of VEXA\.NEW is longer than the 80 characters VEXA\.DAT allows\. "Fold long lines" converts again/,
+          fold: true,
+        },
       ];
       const { page } = await openPage();
       for (const { name, says, fold } of rows) {
         await t.test(name, async () => {
           const file = userFile(fixture(name), 'CTY.DAT', caseDate);
           const native = nativeRun(file, caseDate, 'UTC');
-          assert.equal(native.errors.split('\n').filter((line) => line.startsWith('Warning: ')).length, 1, native.errors);
+          assert.equal(
+            native.errors.split('\n').filter((line) => line.startsWith('Warning: ')).length,
+            1,
+            native.errors,
+          );
           await chooseFile(page, file);
           assert.equal(await consoleText(page), native.console);
           const seen = await shown(page);
@@ -1018,7 +1097,10 @@ for (const browserName of chosenBrowsers) {
           assert.equal(await consoleText(page), folded.console);
           const after = await shown(page);
           assert.equal(after.outcome, 'ready');
-          assert.equal(after.summary, `${readySummary(folded.output, 'CTY.DAT')} Its long lines were folded within 80 characters.`);
+          assert.equal(
+            after.summary,
+            `${readySummary(folded.output, 'CTY.DAT')} Its long lines were folded within 80 characters.`,
+          );
           assert.equal(after.foldOffered, false);
           assert.ok((await downloaded(page)).equals(folded.target), 'the folded VEXA.NEW differs from ctyconv --fold');
           // "Convert again" repeats the folded run.
@@ -1031,14 +1113,21 @@ for (const browserName of chosenBrowsers) {
 
     test('of a zip chosen or dropped, its cty.dat is converted and named; a zip without one, or damaged, is told so', async (t) => {
       const example = fs.readFileSync(path.join(casesDir, 'worked_example', 'in', 'CTY.DAT'), 'latin1');
-      const good = zipOf([{ name: 'readme.txt', data: 'Country files\r\n' }, { name: 'cty-3410/Cty.Dat', data: example }]);
+      const good = zipOf([
+        { name: 'readme.txt', data: 'Country files\r\n' },
+        { name: 'cty-3410/Cty.Dat', data: example },
+      ]);
       const badCrc = Buffer.from(good);
       // The last byte of the packed cty.dat, just before the directory.
       badCrc[badCrc.readUInt32LE(badCrc.length - 6) - 1] ^= 0xff;
       const pastEnd = Buffer.from(good);
       pastEnd.writeUInt32LE(0x7fff0000, pastEnd.length - 6);
       const rows = [
-        { name: 'stored, in a folder', zip: zipOf([{ name: 'cty/CTY.DAT', data: example, stored: true }]), entry: 'cty/CTY.DAT' },
+        {
+          name: 'stored, in a folder',
+          zip: zipOf([{ name: 'cty/CTY.DAT', data: example, stored: true }]),
+          entry: 'cty/CTY.DAT',
+        },
         { name: 'deflated, among others', zip: good, entry: 'cty-3410/Cty.Dat' },
         { name: 'deflated, named as no zip', zip: good, file: 'country-files.dat', entry: 'cty-3410/Cty.Dat' },
         {
@@ -1062,9 +1151,24 @@ for (const browserName of chosenBrowsers) {
           reason: 'Its 3 entries: cty_wt.dat, wl_cty.dat, cty/readme.txt.',
         },
         { name: 'empty', zip: zipOf([]), kind: 'missing', says: /^cty\.zip is an empty zip: it holds no cty\.dat\.$/ },
-        { name: 'cut short', zip: good.subarray(0, 100), kind: 'error', says: /^cty\.zip is a damaged zip: its table of contents is missing\./ },
-        { name: 'with a wrong byte', zip: badCrc, kind: 'error', says: /^cty\.zip is a damaged zip: its cty-3410\/Cty\.Dat (does not unpack|unpacks to other bytes)/ },
-        { name: 'pointing past its end', zip: pastEnd, kind: 'error', says: /^cty\.zip is a damaged zip: its table of contents points past its end\./ },
+        {
+          name: 'cut short',
+          zip: good.subarray(0, 100),
+          kind: 'error',
+          says: /^cty\.zip is a damaged zip: its table of contents is missing\./,
+        },
+        {
+          name: 'with a wrong byte',
+          zip: badCrc,
+          kind: 'error',
+          says: /^cty\.zip is a damaged zip: its cty-3410\/Cty\.Dat (does not unpack|unpacks to other bytes)/,
+        },
+        {
+          name: 'pointing past its end',
+          zip: pastEnd,
+          kind: 'error',
+          says: /^cty\.zip is a damaged zip: its table of contents points past its end\./,
+        },
       ];
       const native = nativeRun(path.join(casesDir, 'worked_example', 'in', 'CTY.DAT'), caseDate, 'UTC');
       for (const { name, zip, file = 'cty.zip', entry, kind, says, reason = null, prepare } of rows) {
@@ -1072,7 +1176,10 @@ for (const browserName of chosenBrowsers) {
           const { page } = await openPage(prepare);
           await chooseFile(page, zipFile(file, zip));
           const seen = await shown(page);
-          assert.equal(seen.fileInfo, `${file}: ${zip.length.toLocaleString('en-US')} bytes, modified ${dayInUtc(caseDate)}`);
+          assert.equal(
+            seen.fileInfo,
+            `${file}: ${zip.length.toLocaleString('en-US')} bytes, modified ${dayInUtc(caseDate)}`,
+          );
           if (entry !== undefined) {
             assert.equal(await consoleText(page), native.console);
             assert.equal(seen.outcome, 'warning');
@@ -1128,7 +1235,10 @@ for (const browserName of chosenBrowsers) {
       for (const { what, zip } of damages) {
         await chooseFile(page, zipFile('cty.zip', zip));
         const seen = await shown(page);
-        assert.ok(['ready', 'warning', 'missing', 'error', 'cannot-run', 'refused'].includes(seen.outcome), `${what}: ${seen.outcome}`);
+        assert.ok(
+          ['ready', 'warning', 'missing', 'error', 'cannot-run', 'refused'].includes(seen.outcome),
+          `${what}: ${seen.outcome}`,
+        );
         ends.set(seen.outcome, (ends.get(seen.outcome) ?? 0) + 1);
         const target = await downloaded(page);
         if (target !== null) assert.equal(target.length, native.target.length, `${what}: VEXA.NEW of another size`);
@@ -1140,13 +1250,17 @@ for (const browserName of chosenBrowsers) {
 
     test('a dropped zip converts as a chosen one', async () => {
       const example = path.join(casesDir, 'worked_example');
-      const bytes = [...zipOf([{ name: 'cty/cty.dat', data: fs.readFileSync(path.join(example, 'in', 'CTY.DAT'), 'latin1') }])];
+      const bytes = [
+        ...zipOf([{ name: 'cty/cty.dat', data: fs.readFileSync(path.join(example, 'in', 'CTY.DAT'), 'latin1') }]),
+      ];
       const { page } = await openPage();
       await page.$eval('#run', (run) => delete run.dataset.run);
       await page.evaluate((bytes) => {
         const transfer = new DataTransfer();
         transfer.items.add(new File([new Uint8Array(bytes)], 'cty-3410.zip'));
-        document.getElementById('drop-zone').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+        document
+          .getElementById('drop-zone')
+          .dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
       }, bytes);
       await runEnded(page);
       assert.equal(await consoleText(page), readCase(example, 'console') + readCase(example, 'errors'));
@@ -1192,7 +1306,9 @@ for (const browserName of chosenBrowsers) {
           assert.equal(
             await page.evaluate(() => {
               const live = document.querySelector('[role="status"][aria-atomic="true"]');
-              return live.contains(document.getElementById('reason')) && live.contains(document.getElementById('warnings'));
+              return (
+                live.contains(document.getElementById('reason')) && live.contains(document.getElementById('warnings'))
+              );
             }),
             true,
           );
@@ -1206,7 +1322,9 @@ for (const browserName of chosenBrowsers) {
           delete run.dataset.run;
           // Where the focus is while the run goes, and after it.
           window.focusSeen = [];
-          new MutationObserver(() => window.focusSeen.push(document.activeElement.id || document.activeElement.tagName)).observe(run, {
+          new MutationObserver(() =>
+            window.focusSeen.push(document.activeElement.id || document.activeElement.tagName),
+          ).observe(run, {
             attributes: true,
             attributeFilter: ['data-run'],
           });
@@ -1254,7 +1372,10 @@ for (const browserName of chosenBrowsers) {
       await chooseFile(page, userFile(path.join(folder, 'in', 'CTY.DAT'), 'CTY.DAT', caseDate));
       assert.equal(await consoleText(page), readCase(folder, 'console') + readCase(folder, 'errors'));
       assert.ok((await downloaded(page)).equals(fs.readFileSync(path.join(folder, 'VEXA.NEW'))));
-      assert.deepEqual(served.filter((url) => url !== '/favicon.ico'), ['/index.html', '/ctyconv.css', '/ctyconv.js']);
+      assert.deepEqual(
+        served.filter((url) => url !== '/favicon.ico'),
+        ['/index.html', '/ctyconv.css', '/ctyconv.js'],
+      );
       await page.close();
       server.close();
     });
@@ -1266,7 +1387,9 @@ for (const browserName of chosenBrowsers) {
           change: 'rewritten',
           alter: (file) => fs.appendFileSync(file, 'more\r\n'),
           code: '005',
-          skip: browserName === 'firefox' && 'Firefox reads a changed file as it is now, up to its size when chosen, with no error',
+          skip:
+            browserName === 'firefox' &&
+            'Firefox reads a changed file as it is now, up to its size when chosen, with no error',
         },
       ];
       const summaries = {
@@ -1308,30 +1431,37 @@ for (const browserName of chosenBrowsers) {
     // follows Chromium's workers too); the proxy cuts the rest of the
     // network off. The browser's own background requests reach the proxy as
     // well, so it is not the measure of the page.
-    test('the page asks for nothing but its own files, and a request would have been seen', { skip: lacks('requests') }, async () => {
-      const { page, loaded } = await openPage();
-      await chooseFile(page, userFile(path.join(casesDir, 'bundled_sample', 'in', 'CTY.DAT'), 'CTY.DAT', caseDate));
-      await downloaded(page);
-      const pageFolder = `${pathToFileURL(pageDir).href}/`;
-      assert.ok(loaded.some((url) => url.startsWith('blob:')), 'the run worker was not seen');
-      assert.deepEqual(
-        loaded.filter((url) => !url.startsWith(pageFolder) && !url.startsWith('blob:')),
-        [],
-      );
+    test(
+      'the page asks for nothing but its own files, and a request would have been seen',
+      { skip: lacks('requests') },
+      async () => {
+        const { page, loaded } = await openPage();
+        await chooseFile(page, userFile(path.join(casesDir, 'bundled_sample', 'in', 'CTY.DAT'), 'CTY.DAT', caseDate));
+        await downloaded(page);
+        const pageFolder = `${pathToFileURL(pageDir).href}/`;
+        assert.ok(
+          loaded.some((url) => url.startsWith('blob:')),
+          'the run worker was not seen',
+        );
+        assert.deepEqual(
+          loaded.filter((url) => !url.startsWith(pageFolder) && !url.startsWith('blob:')),
+          [],
+        );
 
-      // The same watch over a page without the policy, whose worker fetches.
-      const probe = await browser.newPage();
-      const probed = [];
-      probe.on('request', (request) => probed.push(request.url()));
-      await probe.evaluate(async () => {
-        const source = "fetch('http://ctyconv.invalid/probe').finally(() => postMessage('done'))";
-        const worker = new Worker(URL.createObjectURL(new Blob([source])));
-        await new Promise((resolve) => (worker.onmessage = resolve));
-      });
-      assert.ok(probed.includes('http://ctyconv.invalid/probe'), probed.join(' '));
-      assert.ok(proxied.includes('http://ctyconv.invalid/probe'), 'the proxy let a request through');
-      await probe.close();
-      await page.close();
-    });
+        // The same watch over a page without the policy, whose worker fetches.
+        const probe = await browser.newPage();
+        const probed = [];
+        probe.on('request', (request) => probed.push(request.url()));
+        await probe.evaluate(async () => {
+          const source = "fetch('http://ctyconv.invalid/probe').finally(() => postMessage('done'))";
+          const worker = new Worker(URL.createObjectURL(new Blob([source])));
+          await new Promise((resolve) => (worker.onmessage = resolve));
+        });
+        assert.ok(probed.includes('http://ctyconv.invalid/probe'), probed.join(' '));
+        assert.ok(proxied.includes('http://ctyconv.invalid/probe'), 'the proxy let a request through');
+        await probe.close();
+        await page.close();
+      },
+    );
   });
 }
