@@ -1315,25 +1315,42 @@ for (const browserName of chosenBrowsers) {
           await page.close();
         });
       }
-      await t.test('a button that hides itself hands the keyboard on', async () => {
-        const page = await reachState(states.find(({ name }) => name === 'warning'));
-        await page.focus('#fold-lines');
-        await page.$eval('#run', (run) => {
-          delete run.dataset.run;
-          // Where the focus is while the run goes, and after it.
-          window.focusSeen = [];
-          new MutationObserver(() =>
-            window.focusSeen.push(document.activeElement.id || document.activeElement.tagName),
-          ).observe(run, {
-            attributes: true,
-            attributeFilter: ['data-run'],
+      // A button that a run hides or disables, pressed or merely focused
+      // when a new file comes, hands the keyboard on.
+      const handOvers = [
+        { from: 'fold-lines', start: (page) => page.keyboard.press('Enter') },
+        {
+          from: 'copy-console',
+          start: async (page) =>
+            (await page.$('#country-file')).uploadFile(userFile(fixture('long'), 'CTY.DAT', caseDate)),
+        },
+        {
+          from: 'download',
+          start: async (page) =>
+            (await page.$('#country-file')).uploadFile(userFile(fixture('long'), 'CTY.DAT', caseDate)),
+        },
+      ];
+      for (const { from, start } of handOvers) {
+        await t.test(`${from} hands the keyboard on`, async () => {
+          const page = await reachState(states.find(({ name }) => name === 'warning'));
+          await page.focus(`#${from}`);
+          await page.$eval('#run', (run) => {
+            delete run.dataset.run;
+            // Where the focus is while the run goes, and after it.
+            window.focusSeen = [];
+            new MutationObserver(() =>
+              window.focusSeen.push(document.activeElement.id || document.activeElement.tagName),
+            ).observe(run, {
+              attributes: true,
+              attributeFilter: ['data-run'],
+            });
           });
+          await start(page);
+          await runEnded(page);
+          assert.deepEqual(await page.evaluate(() => window.focusSeen), ['convert', 'download']);
+          await page.close();
         });
-        await page.keyboard.press('Enter');
-        await runEnded(page);
-        assert.deepEqual(await page.evaluate(() => window.focusSeen), ['convert', 'download']);
-        await page.close();
-      });
+      }
     });
 
     test('on a phone in dark mode the page fits the screen', { skip: lacks('mediaFeatures') }, async () => {
