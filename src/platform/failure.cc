@@ -6,5 +6,12 @@
   char line[128];
   std::snprintf(line, sizeof line, "Runtime error %03lu at %s.", code, location);
   ShowErrorLine(line);
+  HoldOwnWindow();
   EndProcess(code);
+}
+
+void HoldOwnWindow() {
+  if (!RunsInOwnConsoleWindow()) return;
+  ShowLine("Press Enter to close this window.");
+  ReadConsoleAnswer();
 }

@@ -26,10 +26,12 @@ void ShowUsage() {
   ShowLine("             of VEXA.NEW is kept within 80 characters");
   ShowLine("  --help     show this text");
   ShowLine("  --version  show the version");
-  ShowLine("More in man ctyconv.");
+  ShowLine(ManualLine());
 }
 
 }  // namespace
+
+bool RefusedForFold;
 
 RunOptions ParseArguments(int argc, const char* const* argv) {
   RunOptions options;
@@ -43,6 +45,7 @@ RunOptions ParseArguments(int argc, const char* const* argv) {
 }
 
 int RunConversion(const RunOptions& options) {
+  RefusedForFold = false;
   if (options.Help) {
     ShowUsage();
     return 0;
@@ -51,7 +54,7 @@ int RunConversion(const RunOptions& options) {
     ShowLine("ctyconv " CTYCONV_VERSION);
     return 0;
   }
-  ClearConsole();
+  if (!options.KeepScreen) ClearConsole();
   ShowLine("Conversion of CTY.DAT (by CT QX7R) for LUMAlog");
   PrefixCount = 0;
   // The conversion starts from an empty entry, also in a second run in
@@ -71,7 +74,8 @@ int RunConversion(const RunOptions& options) {
     ShowLine("First error indicated at line nr " + std::to_string(FirstBadLine));
     ShowLine("Programu aborted...");
     ShowErrorLine(RefusalReason(FirstBadLine, options.Fold));
-    if (!options.Fold && FirstBadRule.TodaysLayout) ShowErrorLine(layout_rules::kFoldHint);
+    RefusedForFold = !options.Fold && FirstBadRule.TodaysLayout;
+    if (RefusedForFold) ShowErrorLine(layout_rules::kFoldHint);
     return 0;
   }
   const ReadDigest checked = CountryFileDigest();
