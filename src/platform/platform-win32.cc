@@ -42,8 +42,7 @@ void SetUpProcess() {
 
 bool RunsInOwnConsoleWindow() { return OwnConsoleWindow; }
 
-// ReadFile on the console, a byte a call so that nothing past the line is
-// taken; in the console's line mode it gives 0 bytes for Ctrl+Z.
+// A byte a call, so that nothing past the line is taken.
 std::optional<std::string> ReadConsoleAnswer() {
   const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   std::string line;
