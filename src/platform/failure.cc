@@ -1,3 +1,5 @@
+// The ends of a run that the platform layer owns: the run-time error
+// line, and the wait of a console window of the run's own.
 #include <cstdio>
 
 #include "platform/platform.h"

@@ -44,6 +44,8 @@ bool RunsInOwnConsoleWindow() { return OwnConsoleWindow; }
 
 // A byte a call, so that nothing past the line is taken.
 std::optional<std::string> ReadConsoleAnswer() {
+  // What the user answers must be on the screen before the wait.
+  std::fflush(stdout);
   const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   std::string line;
   char c = 0;
