@@ -5,6 +5,7 @@
 using namespace layout_rules;
 
 BadLineFinding FirstBadRule;
+EntryFindings CheckedEntries;
 
 namespace {
 
@@ -18,6 +19,11 @@ namespace {
 template <bool kFold>
 std::uint64_t FindFirstBadLine() {
   std::uint64_t line_number = 0;
+  // The entry being read: its header line's number (0 before the first)
+  // and whether its last line so far is a prefix line ending with ";".
+  std::uint64_t entry = 0;
+  bool entry_ended = false;
+  EntryFindings found;
   while (!AtEnd()) {
     ++line_number;
     const CountryLine line = ReadCountryLine();
@@ -25,7 +31,23 @@ std::uint64_t FindFirstBadLine() {
       NoteBadLine(line, kFold);
       return line_number;
     }
+    if constexpr (kFold) {
+      if (IsCommentLine(line)) continue;
+    }
+    // A line that passed is not empty.
+    if (line.front() != ' ') {
+      if (entry != 0 && !entry_ended && found.FirstUnendedEntry == 0) {
+        found.FirstUnendedEntry = entry;
+      }
+      entry = line_number;
+      entry_ended = false;
+      found.HasCountry |= !IsStarred(line);
+    } else {
+      entry_ended = line.back() == ';';
+    }
   }
+  if (entry != 0 && !entry_ended && found.FirstUnendedEntry == 0) found.FirstUnendedEntry = entry;
+  CheckedEntries = found;
   return 0;
 }
 
@@ -33,6 +55,7 @@ std::uint64_t FindFirstBadLine() {
 
 std::uint64_t CheckCountryFile(bool fold) {
   FirstBadRule = {};
+  CheckedEntries = {};
   OpenCountryFile();
   const std::uint64_t first_bad_line = fold ? FindFirstBadLine<true>() : FindFirstBadLine<false>();
   CloseCountryFile();

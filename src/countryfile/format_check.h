@@ -20,6 +20,21 @@ struct BadLineFinding {
 // Set by CheckCountryFile for its first bad line; kNone when it has none.
 extern BadLineFinding FirstBadRule;
 
+// What the check saw of a file's entries, for the warnings after a
+// conversion: a file cut short or empty still passes every line rule.
+// An entry is a header line and the lines after it up to the next one;
+// with --fold, comment lines are not among them.
+struct EntryFindings {
+  // A header line that is not starred: a country the target will hold.
+  bool HasCountry = false;
+  // The header line of the first entry whose last line is not a prefix
+  // line ending with ";"; 0 when every entry ends so.
+  std::uint64_t FirstUnendedEntry = 0;
+};
+
+// Set by CheckCountryFile for a file that passes.
+extern EntryFindings CheckedEntries;
+
 // Reads the whole country file and gives the number of its first bad
 // line, or 0 when every line passes; with `fold`, by the rules of today's
 // layout. Opens and closes the file itself.

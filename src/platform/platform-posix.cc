@@ -75,6 +75,17 @@ std::string FindFile(const char* name) {
   return first;
 }
 
+std::vector<std::string> RegularFileNames() {
+  std::vector<std::string> names;
+  DIR* folder = opendir(".");
+  if (folder == nullptr) return names;
+  while (const dirent* entry = readdir(folder)) {
+    if (IsRegularFile(entry->d_name)) names.emplace_back(entry->d_name);
+  }
+  closedir(folder);
+  return names;
+}
+
 FileHandle OpenForReading(const char* name, const char* location) {
   // Without O_NONBLOCK a FIFO put in the file's place waits for a writer.
   const int fd = OpenRetried(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC, location);

@@ -50,6 +50,9 @@ std::string_view ManualLine() { return "More in man ctyconv."; }
 // The page has one file, whatever its name on the user's disk.
 std::string FindFile(const char* name) { return PageInputChosen() ? name : ""; }
 
+// Only the chosen file is there, and it is the input.
+std::vector<std::string> RegularFileNames() { return {}; }
+
 FileHandle OpenForReading(const char* /*name*/, const char* location) {
   if (!PageInputChosen()) {
     LastError = kNoSuchFile;

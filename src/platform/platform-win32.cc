@@ -68,6 +68,20 @@ std::string FindFile(const char* name) {
   return name;
 }
 
+std::vector<std::string> RegularFileNames() {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA("*", &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0) {
+      names.emplace_back(found.cFileName);
+    }
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
+
 FileHandle OpenForReading(const char* name, const char* location) {
   return Open(name, GENERIC_READ, OPEN_EXISTING, location);
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // An open file: a descriptor on POSIX, a HANDLE on Windows.
 using FileHandle = std::intptr_t;
@@ -63,6 +64,11 @@ void HoldOwnWindow();
 // tells cases apart, a name differing only in letter case is accepted when
 // the exact one is absent (the first such name in byte order).
 std::string FindFile(const char* name);
+
+// The names of the regular files (or links to one) in the current
+// folder, in no particular order; none when it cannot be read, since
+// this only helps to say what is there.
+std::vector<std::string> RegularFileNames();
 
 // `location` names the operation for the run-time error line.
 //

@@ -1,7 +1,9 @@
 #include "run/run.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "countryfile/format_check.h"
 #include "countryfile/reader.h"
@@ -27,6 +29,57 @@ void ShowUsage() {
   ShowLine("  --help     show this text");
   ShowLine("  --version  show the version");
   ShowLine(ManualLine());
+}
+
+// ASCII letters in lower case, the rest as it is: names are compared in
+// any letter case, whatever the locale.
+std::string LowerCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// Country files are published under other names (cty_wt.dat, wl_cty.dat)
+// and as zips; without CTY.DAT, the user is told of those beside it.
+void ShowOtherCountryFiles() {
+  constexpr std::size_t kMostShown = 3;
+  std::vector<std::string> names = RegularFileNames();
+  std::sort(names.begin(), names.end());
+  std::size_t shown = 0;
+  for (const std::string& name : names) {
+    if (shown == kMostShown) break;
+    const std::string lower = LowerCase(name);
+    if (lower.ends_with(".dat") && lower.find("cty") != std::string::npos) {
+      ShowErrorLine("Found " + name + " here: copy or rename it to CTY.DAT to convert it.");
+    } else if (lower.starts_with("cty") && lower.ends_with(".zip")) {
+      ShowErrorLine("Found " + name + " here: unzip it and convert the cty.dat inside.");
+    } else {
+      continue;
+    }
+    ++shown;
+  }
+}
+
+// A conversion that ended well may still not be what the user thinks:
+// nothing but the fixed section, a file cut short, or lines VEXA.DAT
+// does not allow.
+void ShowWarnings(bool fold) {
+  if (!CheckedEntries.HasCountry) {
+    ShowErrorLine("Warning: CTY.DAT holds no country, so VEXA.NEW holds only the fixed section.");
+  }
+  if (CheckedEntries.FirstUnendedEntry != 0) {
+    ShowErrorLine("Warning: the entry at line " + std::to_string(CheckedEntries.FirstUnendedEntry) +
+                  " does not end with \";\", so CTY.DAT may be cut short.");
+  }
+  if (!fold && LongTargetLines > 0) {
+    const std::string lines =
+        LongTargetLines == 1 ? "1 line" : std::to_string(LongTargetLines) + " lines";
+    ShowErrorLine(
+        "Warning: VEXA.NEW has " + lines +
+        " longer than 80 characters, the most VEXA.DAT allows; ctyconv --fold keeps every "
+        "line within 80.");
+  }
 }
 
 }  // namespace
@@ -65,6 +118,7 @@ int RunConversion(const RunOptions& options) {
   if (CountryFileName.empty()) {
     ShowLine("CTY.DAT missing!");
     ShowLine("Program aborted...");
+    ShowOtherCountryFiles();
     return 0;
   }
 
@@ -101,5 +155,6 @@ int RunConversion(const RunOptions& options) {
 
   ShowLine("Conversion ready ->  VEXA.NEW  " + std::to_string(PrefixCount) + " prefix. writen.");
   ShowLine("Rename VEXA.NEW to VEXA.DAT and replace it in VEXAlog directory");
+  ShowWarnings(options.Fold);
   return 0;
 }

@@ -33,6 +33,15 @@ constexpr std::string_view kReady = "Conversion ready ->  VEXA.NEW  ";
 constexpr std::string_view kTrailer =
     "# =========================================================================\r\n"
     "# VEXA CONTEST LOG by QZ3TV (eof data_file)\r\n";
+constexpr std::string_view kNoCountry =
+    "Warning: CTY.DAT holds no country, so VEXA.NEW holds only the fixed section.\n";
+constexpr std::string_view kCutEntry = "Warning: the entry at line ";
+constexpr std::string_view kCutEntryEnd =
+    " does not end with \";\", so CTY.DAT may be cut short.\n";
+constexpr std::string_view kLongLines = "Warning: VEXA.NEW has ";
+constexpr std::string_view kLongLinesEnd =
+    " longer than 80 characters, the most VEXA.DAT allows; ctyconv --fold keeps every line "
+    "within 80.\n";
 constexpr std::string_view kFixedSectionStart = "#---------------VEXA--------------------";
 constexpr std::size_t kHeaderBlockLines = 20;
 constexpr std::size_t kFixedAndTrailerLines = 31;
@@ -134,16 +143,50 @@ void CheckFolded(std::string_view line) {
          "a folded line is longer than 80 characters only for a single prefix");
 }
 
-void CheckConverted(std::string_view console, bool fold) {
+// What the warnings after the summary say: whether the file holds a
+// country, and how many target lines are too long (0 when not said).
+struct Warnings {
+  bool NoCountry = false;
+  std::uint64_t LongLines = 0;
+};
+
+Warnings TakeWarnings(std::string_view input, std::string_view rest, bool fold) {
+  Warnings said;
+  if (StartsWith(rest, kNoCountry)) {
+    said.NoCountry = true;
+    rest.remove_prefix(kNoCountry.size());
+  }
+  if (StartsWith(rest, kCutEntry)) {
+    std::uint64_t entry = 0;
+    rest = TakeNumber(rest.substr(kCutEntry.size()), &entry);
+    Expect(entry >= 1 && entry <= MostLines(input), "the cut entry lies within the file");
+    Expect(StartsWith(rest, kCutEntryEnd), "the warning of a cut entry is as it stands");
+    rest.remove_prefix(kCutEntryEnd.size());
+  }
+  if (StartsWith(rest, kLongLines)) {
+    Expect(!fold, "--fold never warns of long lines");
+    rest = TakeNumber(rest.substr(kLongLines.size()), &said.LongLines);
+    const std::string_view noun = said.LongLines == 1 ? " line" : " lines";
+    Expect(StartsWith(rest, noun), "one line, or N lines");
+    rest.remove_prefix(noun.size());
+    Expect(StartsWith(rest, kLongLinesEnd), "the warning of long lines is as it stands");
+    rest.remove_prefix(kLongLinesEnd.size());
+  }
+  Expect(rest.empty(), "only the warnings, in their order, follow the summary");
+  return said;
+}
+
+void CheckConverted(std::string_view input, std::string_view console, bool fold) {
   Expect(StartsWith(console, kDateLine), "the date stamp comes first");
   std::uint64_t shown = 0;
   console.remove_prefix(kDateLine.size());
   Expect(StartsWith(console, kReady), "the summary follows the date stamp");
-  const std::string_view rest = TakeNumber(console.substr(kReady.size()), &shown);
-  Expect(rest ==
-             " prefix. writen.\n"
-             "Rename VEXA.NEW to VEXA.DAT and replace it in VEXAlog directory\n",
-         "the summary ends the console");
+  std::string_view rest = TakeNumber(console.substr(kReady.size()), &shown);
+  constexpr std::string_view kSummaryEnd =
+      " prefix. writen.\n"
+      "Rename VEXA.NEW to VEXA.DAT and replace it in VEXAlog directory\n";
+  Expect(StartsWith(rest, kSummaryEnd), "the summary ends the console lines");
+  const Warnings said = TakeWarnings(input, rest.substr(kSummaryEnd.size()), fold);
 
   const std::string_view target = MemoryFiles["VEXA.NEW"];
   Expect(target.size() >= kTrailer.size() &&
@@ -163,12 +206,27 @@ void CheckConverted(std::string_view console, bool fold) {
   const std::size_t fixed = lines.size() - kFixedAndTrailerLines;
   Expect(lines[fixed] == kFixedSectionStart, "the fixed section follows the entries");
   std::uint64_t written = 0;
+  std::uint64_t long_lines = 0;
+  bool country = false;
   for (std::size_t i = kHeaderBlockLines; i < fixed; ++i) {
-    if (StartsWith(lines[i], "#")) continue;
+    long_lines += lines[i].size() > 80 ? 1 : 0;
+    if (StartsWith(lines[i], "#")) {
+      country = true;
+      continue;
+    }
     written += PrefixesOnLine(lines[i]);
     if (fold) CheckFolded(lines[i]);
   }
   Expect(written == shown, "the summary counts the prefixes written");
+  Expect(said.NoCountry == !country, "no country is said exactly when no comment line is written");
+  if (!fold) Expect(said.LongLines == long_lines, "the long lines are counted");
+}
+
+// The console without the warning of long lines, which only a plain run
+// gives.
+std::string WithoutLongLines(const std::string& console) {
+  const std::size_t at = console.find(kLongLines);
+  return at == std::string::npos ? console : console.substr(0, at);
 }
 
 // The target with the lines of each run of prefix lines under one lead
@@ -216,7 +274,7 @@ RunResult CheckRun(const std::string& input, bool fold, std::size_t cut) {
   if (StartsWith(console, kRejected)) {
     CheckRejected(input, console, fold);
   } else {
-    CheckConverted(console, fold);
+    CheckConverted(input, console, fold);
   }
   Expect(MemoryFiles["CTY.DAT"] == input, "the country file is never changed");
   return {MemoryConsole, MemoryFiles["VEXA.NEW"]};
@@ -233,7 +291,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Without "#", --fold accepts all that the plain run accepts and only
   // folds its lines.
   if (input.find('#') == std::string::npos && plain.Target != kOldTarget) {
-    Expect(folded.Console == plain.Console, "--fold shows what the plain run shows");
+    Expect(folded.Console == WithoutLongLines(plain.Console),
+           "--fold shows what the plain run shows, but for the long lines");
     Expect(Unfolded(folded.Target) == Unfolded(plain.Target),
            "--fold keeps every prefix, in order, and changes nothing else");
   }

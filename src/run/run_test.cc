@@ -198,6 +198,121 @@ TEST(RunConversion, RefusalGivesItsReasonLast) {
   }
 }
 
+// A conversion that ended well but may not be what the user thinks says
+// so after the summary, each warning once and in this order.
+TEST(RunConversion, WarnsAfterTheSummary) {
+  const std::string starred =
+      "Sicily:                   15:  28:  EU:   37.50:   -14.00:    -1.0:  *IT9:\r\n";
+  // A prefix line whose converted text is `size` characters: one prefix
+  // of capitals and its ",".
+  const auto converted_to = [](std::size_t size) {
+    return "    " + std::string(size - 1, 'A') + ";\r\n";
+  };
+  const std::string no_country =
+      "Warning: CTY.DAT holds no country, so VEXA.NEW holds only the fixed section.\n";
+  const auto cut_at = [](int line) {
+    return "Warning: the entry at line " + std::to_string(line) +
+           " does not end with \";\", so CTY.DAT may be cut short.\n";
+  };
+  const auto long_lines = [](const char* lines) {
+    return std::string("Warning: VEXA.NEW has ") + lines +
+           " longer than 80 characters, the most VEXA.DAT allows; ctyconv --fold keeps every "
+           "line within 80.\n";
+  };
+  const struct {
+    const char* name;
+    std::string input;
+    bool fold;
+    std::string warnings;
+  } rows[] = {
+      {"a whole entry", kHeader + "    DA,\r\n    DB;\r\n", false, ""},
+      {"empty file", "", false, no_country},
+      {"empty file, --fold", "", true, no_country},
+      {"prefix lines only", "    DA,\r\n    DB;\r\n", false, no_country},
+      {"header only", kHeader, false, cut_at(1)},
+      {"starred entries only", starred + "    IT9;\r\n" + starred + "    IW9;\r\n", false,
+       no_country},
+      {"a starred entry cut short", starred, false, no_country + cut_at(1)},
+      {"cut after a \",\" line", kHeader + "    DA,\r\n    DB,\r\n", false, cut_at(1)},
+      {"cut right after a header", kHeader + "    DA;\r\n" + kHeader, false, cut_at(3)},
+      {"the first of three", kHeader + kHeader + "    DA;\r\n" + kHeader, false, cut_at(1)},
+      {"the first of two in a row", kHeader + kHeader + kHeader + "    DA;\r\n", false, cut_at(1)},
+      {"a \";\" line then a \",\" one", kHeader + "    DA;\r\n    DB,\r\n", false, cut_at(1)},
+      {"comment lines around the end, --fold",
+       "# first\r\n" + kHeader + "# inside\r\n    DA;\r\n# last\r\n#\r\n", true, ""},
+      {"a comment line after a \",\" line, --fold", kHeader + "    DA,\r\n# last\r\n", true,
+       cut_at(1)},
+      {"a comment line after a header, --fold", kHeader + "    DA;\r\n" + kHeader + "# x\r\n", true,
+       cut_at(3)},
+      {"a target line of 80", kHeader + converted_to(71), false, ""},
+      {"a target line of 81", kHeader + converted_to(72), false, long_lines("1 line")},
+      {"two of 81 and one of 82",
+       kHeader + "    DA,\r\n" + converted_to(72) + converted_to(73) + converted_to(72), false,
+       long_lines("3 lines")},
+      {"a target line of 81, --fold", kHeader + converted_to(72), true, ""},
+      {"a long line of a fixed country is not written",
+       "Japan:                    25:  45:  AS:   36.40:  -138.38:    -9.0:  JA:\r\n" +
+           converted_to(72),
+       false, ""},
+      {"cut short with a long line", kHeader + converted_to(72) + kHeader, false,
+       cut_at(3) + long_lines("1 line")},
+  };
+  const std::string summary_end =
+      "Rename VEXA.NEW to VEXA.DAT and replace it in VEXAlog directory\n";
+  for (const auto& row : rows) {
+    MemoryFiles = {{"CTY.DAT", row.input}};
+    EXPECT_EQ(RunInMemory({.Fold = row.fold}), 0U) << row.name;
+    const std::size_t end = MemoryConsole.find(summary_end);
+    ASSERT_NE(end, std::string::npos) << row.name << "\n" << MemoryConsole;
+    EXPECT_EQ(MemoryConsole.substr(end + summary_end.size()), row.warnings) << row.name;
+  }
+}
+
+// Without CTY.DAT, the country files of other names beside it are named,
+// three at most, in the byte order of their names.
+TEST(RunConversion, MissingInputNamesOtherCountryFiles) {
+  const std::string missing =
+      "Conversion of CTY.DAT (by CT QX7R) for LUMAlog\nCTY.DAT missing!\nProgram aborted...\n";
+  const auto copy = [](const char* name) {
+    return "Found " + std::string(name) + " here: copy or rename it to CTY.DAT to convert it.\n";
+  };
+  const auto unzip = [](const char* name) {
+    return "Found " + std::string(name) + " here: unzip it and convert the cty.dat inside.\n";
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> files;
+    std::string hints;
+  } rows[] = {
+      {"nothing here", {}, ""},
+      {"other files",
+       {"notes.txt", "cty.txt", "mycty.zip", "ctydat", "cty.dat.txt", "VEXA.DAT"},
+       ""},
+      {"cty_wt.dat", {"cty_wt.dat"}, copy("cty_wt.dat")},
+      {"upper case", {"CTY_WT_MOD.DAT"}, copy("CTY_WT_MOD.DAT")},
+      {"mixed case", {"Wl_Cty.Dat"}, copy("Wl_Cty.Dat")},
+      {"cty in the middle", {"old-cty-2023.dat"}, copy("old-cty-2023.dat")},
+      {"a zip", {"cty-3410.zip"}, unzip("cty-3410.zip")},
+      {"a zip in upper case", {"CTY.ZIP"}, unzip("CTY.ZIP")},
+      {"byte order",
+       {"b_cty.dat", "cty.zip", "a_cty.dat", "Z_CTY.DAT"},
+       copy("Z_CTY.DAT") + copy("a_cty.dat") + copy("b_cty.dat")},
+      {"four names, three shown",
+       {"cty_d.dat", "cty_c.dat", "cty_b.dat", "cty_a.dat"},
+       copy("cty_a.dat") + copy("cty_b.dat") + copy("cty_c.dat")},
+  };
+  for (const auto& row : rows) {
+    MemoryFiles.clear();
+    for (const std::string& file : row.files) MemoryFiles[file] = kHeader + "    DA;\r\n";
+    EXPECT_EQ(RunInMemory(), 0U) << row.name;
+    EXPECT_EQ(MemoryConsole, missing + row.hints) << row.name;
+    EXPECT_FALSE(MemoryFiles.contains("VEXA.NEW")) << row.name;
+  }
+  MemoryFiles = {{"CTY.DAT", kHeader + "    DA;\r\n"}, {"cty_wt.dat", ""}};
+  EXPECT_EQ(RunInMemory(), 0U);
+  EXPECT_EQ(MemoryConsole.find("Found "), std::string::npos) << MemoryConsole;
+}
+
 // Pipes and network file systems give reads of any size; the digest
 // must come out the same however the data was cut.
 TEST(CountryFileDigest, SameForAnyReadSize) {

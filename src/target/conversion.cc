@@ -14,6 +14,7 @@
 
 EntryState Entry;
 std::uint64_t PrefixCount = 0;
+std::uint64_t LongTargetLines = 0;
 
 namespace {
 
@@ -128,10 +129,12 @@ void TakeHeaderLine(CountryLine header) {
 }
 
 void WritePrefixLine(const KernelLevel& kernels, CountryLine line) {
-  char* out = Reserve(kMaxLineOutput);
+  char* const start = Reserve(kMaxLineOutput);
+  char* out = start;
   std::memcpy(out, Entry.LineStart, sizeof Entry.LineStart);
   out += Entry.LineStartSize;
   out = kernels.ConvertPrefixChars(line, PrefixCount, out);
+  LongTargetLines += static_cast<std::size_t>(out - start) > kMaxTargetLineLength;
   *out++ = '\r';
   *out++ = '\n';
   Commit(out);
@@ -216,6 +219,7 @@ void ConvertLines() {
 }  // namespace
 
 void ConvertEntries(bool fold) {
+  LongTargetLines = 0;
   if (fold) {
     ConvertLines<true>();
   } else {

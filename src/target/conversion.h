@@ -32,6 +32,10 @@ extern std::uint64_t PrefixCount;
 // CR LF not counted.
 constexpr std::size_t kMaxTargetLineLength = 80;
 
+// Without --fold, the target lines written longer than
+// kMaxTargetLineLength, which VEXA.DAT does not allow.
+extern std::uint64_t LongTargetLines;
+
 // Converts the open country file, standing before its first line, to its
 // end, from Entry, which it leaves as the last line left it. With `fold`,
 // comment lines are passed over and every prefix line longer than

@@ -69,6 +69,12 @@ std::string_view ManualLine() { return "More in the memory platform."; }
 
 std::string FindFile(const char* name) { return MemoryFiles.contains(name) ? name : ""; }
 
+std::vector<std::string> RegularFileNames() {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : MemoryFiles) names.push_back(name);
+  return names;
+}
+
 FileHandle OpenForReading(const char* name, const char* location) {
   if (!MemoryFiles.contains(name)) {
     LastError = ENOENT;
