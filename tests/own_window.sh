@@ -64,8 +64,10 @@ fail() {
 
 # Waits up to 20 seconds for the window to show exactly the text of file $1.
 screen_shows() {
-  for _ in $(seq 40); do
-    wine "$console_text" ctyconv.exe "$scratch/screen" > /dev/null 2>&1 && cmp -s "$1" "$scratch/screen" && return 0
+  local deadline=$((SECONDS + 20))
+  while ((SECONDS < deadline)); do
+    timeout 10 wine "$console_text" ctyconv.exe "$scratch/screen" > /dev/null 2>&1 &&
+      cmp -s "$1" "$scratch/screen" && return 0
     sleep 0.5
   done
   echo "  the window shows:"
