@@ -53,6 +53,14 @@ void SetUpProcess() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+// A terminal's window outlives the program, whoever opened it.
+bool RunsInOwnConsoleWindow() { return false; }
+
+// Never asked, since no run has a window of its own.
+std::optional<std::string> ReadConsoleAnswer() { return std::nullopt; }
+
+std::string_view ManualLine() { return "More in man ctyconv."; }
+
 std::string FindFile(const char* name) {
   if (IsRegularFile(name)) return name;
   // Archives and Linux packages often ship the file in lower case.
