@@ -12,9 +12,7 @@
 #include <string_view>
 
 #include "kernels/block_sweep.h"
-
-// A kernel may read this many bytes past the end of what it is given.
-constexpr std::size_t kKernelOverread = 32;
+#include "kernels/line_slack.h"
 
 struct KernelLevel {
   const char* Name;
@@ -27,8 +25,9 @@ struct KernelLevel {
   // The characters of a prefix line as the target takes them: digits,
   // capitals, "/" and "," kept, ";" written as ",", overrides in brackets
   // left out with what they enclose, the rest dropped. Writes them at
-  // `out`, adds the prefixes written to `count` and gives the end; up to
-  // kKernelOverread bytes behind that end may be overwritten.
+  // `out`, adds the prefixes written to `count` and gives the end. It
+  // may load up to kLineSlack bytes past the line's end, and overwrite as
+  // many behind the end it gives.
   char* (*ConvertPrefixChars)(std::string_view line, std::uint64_t& count, char* out);
 };
 

@@ -12,7 +12,7 @@ namespace {
 
 // The bytes behind a line that a kernel reads: brackets and separators,
 // so that any of them taken for the line's own shows.
-const std::string kBehindLine = "(;,A]);[,B)(;~<,C>{D}~" + std::string(kKernelOverread, ';');
+const std::string kBehindLine = "(;,A]);[,B)(;~<,C>{D}~" + std::string(kLineSlack, ';');
 
 ConvertedChars Convert(const KernelLevel& level, std::string_view line) {
   const std::string text = std::string(line) + kBehindLine;

@@ -322,8 +322,8 @@ TEST(CountryFileDigest, SameForAnyReadSize) {
   CountryFileName = "CTY.DAT";
   const auto digest_with_reads_of = [](std::size_t most) {
     MemoryReadLimit = most;
-    OpenCountryFile();
-    while (!AtEnd()) ReadCountryLine();
+    CountryFileReader input = OpenCountryFile();
+    while (!input.AtEnd()) input.ReadCountryLine();
     CloseCountryFile();
     MemoryReadLimit = 0;
     return CountryFileDigest();
@@ -343,8 +343,8 @@ TEST(ReadCountryLine, SameForReadsEndingAnywhere) {
     CountryFileName = "CTY.DAT";
     MemoryReadLimit = most;
     std::vector<std::string> lines;
-    OpenCountryFile();
-    while (!AtEnd()) lines.emplace_back(KeptText(ReadCountryLine()));
+    CountryFileReader input = OpenCountryFile();
+    while (!input.AtEnd()) lines.emplace_back(KeptText(input.ReadCountryLine()));
     CloseCountryFile();
     MemoryReadLimit = 0;
     return lines;
