@@ -76,7 +76,11 @@ inline std::size_t LineAfter(const char* data, std::size_t end) {
   constexpr std::uint16_t kCrLf = std::endian::native == std::endian::little ? 0x0A0D : 0x0D0A;
   std::uint16_t pair;
   std::memcpy(&pair, data + end, sizeof pair);
-  return end + 1 + (pair == kCrLf);
+  // A branch, not the test's flag added in: nearly all line ends of a
+  // file are of one kind, so the branch is foreseen, and the search for
+  // the next line end need not wait for this read of the data.
+  if (pair == kCrLf) [[likely]] return end + 2;
+  return end + 1;
 }
 
 }  // namespace country_file
