@@ -30,6 +30,8 @@ using CountryLine = std::string_view;
 // The name the input is opened under ("CTY.DAT" or a case variant).
 extern std::string CountryFileName;
 
+// What CountryFileReader's inline routines need from the reader's unit;
+// no one else calls them.
 namespace country_file {
 
 constexpr std::size_t kWordBits = 64;

@@ -20,6 +20,7 @@ void PutText(std::string_view text);
 // Ends a line with CR LF, as every line of the target does.
 void EndLine();
 
+// For TargetWriter's inline Reserve; no one else calls it.
 namespace target_file {
 
 // Writes the buffer up to `end` and gives its start, where the next
