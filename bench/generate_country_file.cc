@@ -20,6 +20,11 @@ int main(int argc, char** argv) {
   std::uint32_t random =
       argc > first + 1 ? static_cast<std::uint32_t>(std::strtoul(argv[first + 1], nullptr, 10)) : 1;
   if (random == 0) random = 1;
+  // A file written in stdio's 4 KiB pieces reads back markedly slower from
+  // the page cache than one written in large pieces, which would slow
+  // every command the bench times on it.
+  static char buffer[1 << 20];
+  if (std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer) != 0) return 1;
   std::string entry;
   std::uint64_t written = 0;
   for (std::uint64_t n = 0; written < bytes; ++n) {

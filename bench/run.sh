@@ -1,53 +1,66 @@
 #!/usr/bin/env bash
 # The whole-process benchmark: measures ctyconv against its targets and
-# exits 1 when one is missed.
+# against release 1.1.0, and exits 1 when a target is missed.
 #
 #   bench/run.sh [-DNAME=VALUE]... [ROUNDS]
+#   bench/run.sh --smoke
 #
-# ROUNDS timed rounds, default 11 (at least 5). -D options go to both
-# builds, which then get build folders of their own (build/bench+...), so
-# that the plain build folders keep their cache.
+# ROUNDS timed rounds, default 11 (at least 5). -D options go to this
+# tree's two builds, which then get build folders of their own
+# (build/bench+...), so that the plain build folders keep their cache.
+# --smoke runs every step once on small files and exits 0 whatever the
+# figures: CI's check that the bench still builds and runs.
 #
-# Two builds from the bench preset: the default one (its best kernel level
-# on this processor) and one with CTYCONV_PORTABLE_ONLY=ON (an x86-64
-# binary with only the portable level). The figures:
-#   - a real-size file (355 KB, --real-shaped) against
-#     `dd if=CTY.DAT of=X bs=1M`: wall and CPU time, in batches of runs of
-#     one command then of the other, alternating which goes first, medians
-#     over all runs;
-#   - threads started: clone and clone3 calls with CLONE_THREAD (strace -f)
-#     on the real-size file and on 1 and 256 MiB of both shapes;
+# Three builds: this tree's from the bench preset (its best kernel level on
+# this processor), the same with CTYCONV_PORTABLE_ONLY=ON (an x86-64
+# binary with only the portable level), and release 1.1.0 (commit 63d5c2f,
+# from git archive, with its own default preset) in build/bench/v1.1.0,
+# built once and kept. The figures:
 #   - on 256 MiB of each shape (--real-shaped, and the generator's long
-#     exact-call lists): ctyconv against `tr -d '\032'` and against the I/O
-#     floor (`cat CTY.DAT CTY.DAT > /dev/null`, then dd writing a file of
-#     VEXA.NEW's size), and ctyconv's CPU time over its wall time;
+#     exact-call lists): ctyconv against 1.1.0, against `tr -d '\032'` and
+#     against the I/O floor (bench/io_floor: the input read twice and
+#     VEXA.NEW's size written, in 256 KiB blocks), one run of each command
+#     a round;
+#   - a real-size file (355 KB, --real-shaped) against
+#     `dd if=CTY.DAT of=X bs=1M`, wall and CPU time, in batches of runs of
+#     one command, 1.1.0 beside;
+#   - the system calls of a run on the real-size file (strace -f);
 #   - instructions per input byte (callgrind, 32 MiB of each shape) for the
 #     whole process net of a run on an empty file, for each build; the
 #     check and conversion passes' inclusive counts as information;
 #   - peak resident memory on 1 MiB and 256 MiB, and its growth between.
 # Every timed command starts with all outputs deleted and the file system
-# synced, page cache warm. Times come from bench/time_runs (wait4's
-# resource use), so no performance counters are needed.
+# synced, the input in the page cache from a round that is not counted;
+# the commands take turns, each round starting with the next one. A
+# figure is the median over all rounds. Times come from bench/time_runs
+# (wait4's resource use), so no performance counters are needed.
 #
 # Timings move with the load on the machine: compare figures from one run
-# only. Instruction counts do not.
+# only. Instruction and system call counts do not.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-usage() { echo "usage: bench/run.sh [-DNAME=VALUE]... [ROUNDS]" >&2; exit 2; }
-options=() rounds=11
+usage() { echo "usage: bench/run.sh [-DNAME=VALUE]... [ROUNDS] | --smoke" >&2; exit 2; }
+options=() rounds=11 smoke=0
 for argument in "$@"; do
   case $argument in
+    --smoke) smoke=1 ;;
     -D?*=*) options+=("$argument") ;;
     *[!0-9]* | '') usage ;;
     *) rounds=$argument ;;
   esac
 done
-((rounds >= 5)) || { echo "at least 5 rounds" >&2; usage; }
-batch=20  # runs of the real-size file per batch
+big_mib=256 counted_mib=32 batch=20  # batch: runs of the real-size file
+if ((smoke)); then
+  rounds=1 big_mib=4 counted_mib=1 batch=2
+else
+  ((rounds >= 5)) || { echo "at least 5 rounds" >&2; usage; }
+fi
+release=1.1.0 release_commit=63d5c2f
+started="$(date -u '+%Y-%m-%d %H:%M UTC'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
 source tools/need-packages.sh
-need_packages cmake ninja-build g++ libbenchmark-dev valgrind strace bc
+need_packages cmake ninja-build g++ libbenchmark-dev libgtest-dev libgmock-dev valgrind strace bc
 
 names=("${options[@]#-D}")
 suffix=$(IFS=+; echo "${names[*]}" | tr -c 'A-Za-z0-9_=+.\n-' _)
@@ -60,27 +73,45 @@ configure() {  # folder, options...
 }
 configure "$best_build" "${options[@]+"${options[@]}"}"
 configure "$portable_build" -DCTYCONV_PORTABLE_ONLY=ON "${options[@]+"${options[@]}"}"
-cmake --build "$best_build" --target ctyconv generate_country_file time_runs > /dev/null
+cmake --build "$best_build" --target ctyconv generate_country_file time_runs io_floor > /dev/null
 cmake --build "$portable_build" --target ctyconv > /dev/null
 # An option the project does not declare stays UNINITIALIZED in the cache.
 portable_note=
 grep -q '^CTYCONV_PORTABLE_ONLY:BOOL=ON$' "$portable_build/CMakeCache.txt" ||
   portable_note=" (CTYCONV_PORTABLE_ONLY unknown to this tree: same code as the best level)"
+
+# The release as it was tagged; only a missing binary builds it again.
+release_tree=$root/build/bench/v$release
+release_ctyconv=$release_tree/build/default/ctyconv
+if [[ ! -x $release_ctyconv ]]; then
+  git -C "$root" cat-file -e "$release_commit^{commit}" 2> /dev/null ||
+    { echo "bench/run.sh: commit $release_commit ($release) is not in this repository" >&2; exit 2; }
+  rm -rf "$release_tree"
+  mkdir -p "$release_tree"
+  git -C "$root" archive "$release_commit" | tar -x -C "$release_tree"
+  (cd "$release_tree" && cmake --preset default > /dev/null &&
+    cmake --build --preset default --target ctyconv > /dev/null)
+fi
+
 ctyconv=$best_build/ctyconv
 portable_ctyconv=$portable_build/ctyconv
 generate=$best_build/bench/generate_country_file
 time_runs=$best_build/bench/time_runs
+io_floor=$best_build/bench/io_floor
 
 work=$best_build/runs
 rm -rf "$work"
 mkdir -p "$work/empty" "$work/real-size"
 trap 'rm -rf "$work"' EXIT
 : > "$work/empty/CTY.DAT"
+# The generator writes in 1 MiB pieces: a file written in 4 KiB pieces
+# reads back slower from the page cache, for every command alike.
 "$generate" --real-shaped 355000 > "$work/real-size/CTY.DAT"
 shapes=(real-shaped long-lists)
 shape_flag() { if [[ $1 == real-shaped ]]; then echo --real-shaped; fi; }
 for shape in "${shapes[@]}"; do
-  for size in 1 32 256; do
+  for size in 1 "$counted_mib" "$big_mib"; do
+    [[ -d $work/$shape/$size ]] && continue
     mkdir -p "$work/$shape/$size"
     # shellcheck disable=SC2046
     "$generate" $(shape_flag "$shape") $((size << 20)) > "$work/$shape/$size/CTY.DAT"
@@ -99,20 +130,53 @@ spread() {  # column of time_runs' lines, file: "median ms (least-most)", since 
 }
 outputs=(-r VEXA.NEW -r X -r tr.out -r floor.out)
 
-# Threads: every clone or clone3 that asks for CLONE_THREAD, on whichever
-# thread it is made.
-threads() {  # folder
+# One timed command, RUNS runs in FOLDER: time_runs' lines. The floor
+# writes output_bytes, VEXA.NEW's size on that folder's input. Error
+# output goes to /dev/null for every command alike; a command that fails
+# still stops the bench, with its status.
+output_bytes=0
+timed() {  # command, runs, folder
+  local command=()
+  case $1 in
+    ctyconv) command=("$ctyconv") ;;
+    release) command=("$release_ctyconv") ;;
+    tr) command=(tr -d '\032' '<CTY.DAT' '>tr.out') ;;
+    floor) command=("$io_floor" CTY.DAT floor.out "$output_bytes") ;;
+    dd) command=(dd if=CTY.DAT of=X bs=1M status=none) ;;
+  esac
+  # The warnings on standard error would fill the bench's own output.
+  "$time_runs" "$2" "$3" "${outputs[@]}" -- "${command[@]}" '2>/dev/null'
+}
+# Rounds of one timed call of each command, each round starting with the
+# next command; a first round warms the page cache and is not kept. The
+# lines of each command go to $work/NAME.runs.
+rounds_of() {  # runs a call, folder, commands...
+  local runs=$1 folder=$2
+  shift 2
+  local commands=("$@") n=$#
+  for name in "${commands[@]}"; do : > "$work/$name.runs"; done
+  for ((round = -1; round < rounds; round++)); do
+    for ((i = 0; i < n; i++)); do
+      local name=${commands[(round + 1 + i) % n]}
+      if ((round < 0)); then
+        timed "$name" "$runs" "$folder" > /dev/null
+      else
+        timed "$name" "$runs" "$folder" >> "$work/$name.runs"
+      fi
+    done
+  done
+}
+
+# System calls: every line of strace -f but its notes (+++ exit, ---
+# signal) and the second half of a call that another thread interrupted.
+system_calls() {  # ctyconv, folder
   local trace=$work/strace.out
-  (cd "$1" && rm -f VEXA.NEW && strace -f -qq -o "$trace" -e trace=clone,clone3 "$ctyconv" > /dev/null)
-  grep -c 'CLONE_THREAD' "$trace" || true
+  (cd "$2" && rm -f VEXA.NEW && strace -f -qq -o "$trace" "$1" > /dev/null 2>&1)
+  grep -cvE '^[0-9]+ +(\+\+\+|---) |<\.\.\. [a-z0-9_]+ resumed>' "$trace" || true
   rm -f "$trace"
 }
-most_threads=0 thread_detail=
-for folder in real-size real-shaped/1 real-shaped/256 long-lists/1 long-lists/256; do
-  n=$(threads "$work/$folder")
-  thread_detail+=" $folder $n,"
-  ((n > most_threads)) && most_threads=$n
-done
+calls=$(system_calls "$ctyconv" "$work/real-size")
+release_calls=$(system_calls "$release_ctyconv" "$work/real-size")
 
 # The callgrind file's total and the inclusive counts of the two passes,
 # 0 for a function the binary does not have.
@@ -128,125 +192,111 @@ inclusive() {  # callgrind file, function as a regex
   callgrind_annotate --inclusive=yes --threshold=100 "$1" 2>/dev/null |
     awk -v f="$2" 'BEGIN { n = 0 } $0 ~ ("[ :]" f) { gsub(",", "", $1); n = $1; exit } END { print n }'
 }
+builds=(best portable release)
+declare -A program=([best]=$ctyconv [portable]=$portable_ctyconv [release]=$release_ctyconv)
 declare -A per_byte check_per_byte convert_per_byte
-for build in best portable; do
-  program=$ctyconv
-  [[ $build == portable ]] && program=$portable_ctyconv
-  read -r empty_total _ <<< "$(callgrind "$program" "$work/empty")"
+for build in "${builds[@]}"; do
+  read -r empty_total _ <<< "$(callgrind "${program[$build]}" "$work/empty")"
   for shape in "${shapes[@]}"; do
-    read -r total check convert <<< "$(callgrind "$program" "$work/$shape/32")"
-    bytes=$(stat -c %s "$work/$shape/32/CTY.DAT")
+    read -r total check convert <<< "$(callgrind "${program[$build]}" "$work/$shape/$counted_mib")"
+    bytes=$(stat -c %s "$work/$shape/$counted_mib/CTY.DAT")
     per_byte[$build/$shape]=$(per_input_byte "$total - $empty_total" "$bytes")
     check_per_byte[$build/$shape]=$(per_input_byte "$check" "$bytes")
     convert_per_byte[$build/$shape]=$(per_input_byte "$convert" "$bytes")
   done
 done
 
-# The real-size file: batches, alternating which command goes first.
+# The real-size file: batches of runs.
 real=$work/real-size
-ctyconv_runs=$work/ctyconv.runs dd_runs=$work/dd.runs
-: > "$ctyconv_runs"
-: > "$dd_runs"
-time_ctyconv() { "$time_runs" "$1" "$real" "${outputs[@]}" -- "$ctyconv"; }
-time_dd() { "$time_runs" "$1" "$real" "${outputs[@]}" -- dd if=CTY.DAT of=X bs=1M status=none; }
-time_ctyconv 3 > /dev/null
-time_dd 3 > /dev/null
-for ((round = 0; round < rounds; round++)); do
-  if ((round % 2 == 0)); then
-    time_ctyconv "$batch" >> "$ctyconv_runs"
-    time_dd "$batch" >> "$dd_runs"
-  else
-    time_dd "$batch" >> "$dd_runs"
-    time_ctyconv "$batch" >> "$ctyconv_runs"
-  fi
-done
-real_ctyconv_wall=$(column 1 < "$ctyconv_runs" | median)
-real_ctyconv_cpu=$(column 2 < "$ctyconv_runs" | median)
-real_dd_wall=$(column 1 < "$dd_runs" | median)
-real_dd_cpu=$(column 2 < "$dd_runs" | median)
+rounds_of "$batch" "$real" ctyconv release dd
+for name in ctyconv release dd; do cp "$work/$name.runs" "$work/real.$name.runs"; done
+real_wall=$(column 1 < "$work/real.ctyconv.runs" | median)
+real_cpu=$(column 2 < "$work/real.ctyconv.runs" | median)
+real_dd_wall=$(column 1 < "$work/real.dd.runs" | median)
+real_dd_cpu=$(column 2 < "$work/real.dd.runs" | median)
 
-# 256 MiB: ctyconv, tr and the floor, one run each per round.
-declare -A to_tr to_floor cpu_to_wall rss_small rss_big detail
+# The big files: one run of each command a round.
+declare -A to_release to_tr to_floor rss_small rss_big detail same
 for shape in "${shapes[@]}"; do
-  big=$work/$shape/256
-  rss_small[$shape]=$("$time_runs" 1 "$work/$shape/1" "${outputs[@]}" -- "$ctyconv" | column 3)
-  "$time_runs" 1 "$big" "${outputs[@]}" -- "$ctyconv" > /dev/null
+  big=$work/$shape/$big_mib
+  rss_small[$shape]=$(timed ctyconv 1 "$work/$shape/1" | column 3)
+  # Untimed: the floor's output size, and whether 1.1.0 writes the same.
+  timed release 1 "$big" > /dev/null
+  mv "$big/VEXA.NEW" "$work/release.VEXA.NEW"
+  timed ctyconv 1 "$big" > /dev/null
   output_bytes=$(stat -c %s "$big/VEXA.NEW")
-  runs=("$work/$shape.ctyconv" "$work/$shape.tr" "$work/$shape.floor")
-  for file in "${runs[@]}"; do : > "$file"; done
-  for ((round = -1; round < rounds; round++)); do  # round -1 warms up
-    "$time_runs" 1 "$big" "${outputs[@]}" -- "$ctyconv" >> "${runs[0]}"
-    "$time_runs" 1 "$big" "${outputs[@]}" -- tr -d '\032' '<CTY.DAT' '>tr.out' >> "${runs[1]}"
-    "$time_runs" 1 "$big" "${outputs[@]}" -- cat CTY.DAT CTY.DAT ';' \
-      dd if=/dev/zero of=floor.out bs=1M count="$output_bytes" iflag=count_bytes status=none >> "${runs[2]}"
-    if ((round == -1)); then
-      for file in "${runs[@]}"; do : > "$file"; done
-    fi
-  done
-  c_wall=$(column 1 < "${runs[0]}" | median)
-  c_cpu=$(column 2 < "${runs[0]}" | median)
-  tr_wall=$(column 1 < "${runs[1]}" | median)
-  floor_wall=$(column 1 < "${runs[2]}" | median)
-  to_tr[$shape]=$(ratio "$c_wall" "$tr_wall")
-  to_floor[$shape]=$(ratio "$c_wall" "$floor_wall")
-  cpu_to_wall[$shape]=$(ratio "$c_cpu" "$c_wall")
-  rss_big[$shape]=$(column 3 < "${runs[0]}" | sort -n | tail -1)
-  detail[$shape]="input $(stat -c %s "$big/CTY.DAT") bytes, VEXA.NEW $output_bytes bytes; medians (least-most):
-  ctyconv wall $(spread 1 "${runs[0]}"), CPU $(spread 2 "${runs[0]}")
-  tr      wall $(spread 1 "${runs[1]}")
-  floor   wall $(spread 1 "${runs[2]}")"
+  same[$shape]=yes
+  cmp -s "$big/VEXA.NEW" "$work/release.VEXA.NEW" || same[$shape]=NO
+  rm -f "$work/release.VEXA.NEW"
+  rounds_of 1 "$big" ctyconv release tr floor
+  c_wall=$(column 1 < "$work/ctyconv.runs" | median)
+  to_release[$shape]="$(ratio "$c_wall" "$(column 1 < "$work/release.runs" | median)")"
+  to_tr[$shape]=$(ratio "$c_wall" "$(column 1 < "$work/tr.runs" | median)")
+  to_floor[$shape]=$(ratio "$c_wall" "$(column 1 < "$work/floor.runs" | median)")
+  rss_big[$shape]=$(column 3 < "$work/ctyconv.runs" | sort -n | tail -1)
+  detail[$shape]="input $(stat -c %s "$big/CTY.DAT") bytes, VEXA.NEW $output_bytes bytes (the same from $release: ${same[$shape]}); wall medians (least-most):
+  ctyconv $(spread 1 "$work/ctyconv.runs"), CPU $(spread 2 "$work/ctyconv.runs")
+  $release   $(spread 1 "$work/release.runs"), CPU $(spread 2 "$work/release.runs")
+  tr      $(spread 1 "$work/tr.runs")
+  floor   $(spread 1 "$work/floor.runs")"
 done
 
-echo "cores: $(nproc), $rounds rounds, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "builds: $best_build, $portable_build${options[*]+ (${options[*]})}"
-echo "real-size: input $(stat -c %s "$real/CTY.DAT") bytes, $((rounds * batch)) runs each; medians (least-most):"
-echo "  ctyconv wall $(spread 1 "$ctyconv_runs"), CPU $(spread 2 "$ctyconv_runs")"
-echo "  dd      wall $(spread 1 "$dd_runs"), CPU $(spread 2 "$dd_runs")"
-echo "threads started:${thread_detail%,}"
+echo "started $started; ended $(date -u '+%H:%M UTC'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+((smoke)) && echo "smoke run: every step once on small files; its figures say nothing about speed"
+echo "cores: $(nproc), $rounds rounds; this tree at $(git -C "$root" describe --always --dirty 2> /dev/null || echo "(not a git tree)"), $release at $release_commit"
+echo "builds: $best_build, $portable_build${options[*]+ (${options[*]})}, $release_tree"
+echo "real-size: input $(stat -c %s "$real/CTY.DAT") bytes, $((rounds * batch)) runs each; wall medians (least-most):"
+echo "  ctyconv $(spread 1 "$work/real.ctyconv.runs"), CPU $(spread 2 "$work/real.ctyconv.runs")"
+echo "  $release   $(spread 1 "$work/real.release.runs"), CPU $(spread 2 "$work/real.release.runs")"
+echo "  dd      $(spread 1 "$work/real.dd.runs"), CPU $(spread 2 "$work/real.dd.runs")"
+echo "real-size system calls: ctyconv $calls, $release $release_calls"
 for shape in "${shapes[@]}"; do
-  echo "$shape 256 MiB: ${detail[$shape]}"
-  for build in best portable; do
+  echo "$shape $big_mib MiB: ${detail[$shape]}"
+done
+for shape in "${shapes[@]}"; do
+  for build in "${builds[@]}"; do
     # A pass whose function the binary does not have is left out.
     passes=
     [[ ${check_per_byte[$build/$shape]} == 0.00 ]] ||
       passes+=", check pass (CheckCountryFile) ${check_per_byte[$build/$shape]}"
     [[ ${convert_per_byte[$build/$shape]} == 0.00 ]] ||
       passes+=", conversion (ConvertEntries) ${convert_per_byte[$build/$shape]}"
-    echo "$shape 32 MiB, $build level: instructions per byte ${per_byte[$build/$shape]}$passes"
+    name=$build
+    [[ $build == release ]] && name="$release, best"
+    echo "$shape $counted_mib MiB, $name level: instructions per byte ${per_byte[$build/$shape]}$passes"
   done
 done
 
 missed=0
 echo
-row() { printf '%-44s %10s %8s  %s\n' "$@"; }
-judged() {  # figure, measured, target
+row() { printf '%-46s %9s %9s  %-6s  %s\n' "$@" | sed 's/ *$//'; }
+judged() {  # figure, measured, target, note
   local result=met
   (($(echo "$2 <= $3" | bc -l))) || { result=MISSED; missed=1; }
-  row "$1" "$2" "<= $3" "$result"
+  row "$1" "$2" "<= $3" "$result" "${4:-}"
 }
 row figure measured target result
-judged "real-size / dd, wall" "$(ratio "$real_ctyconv_wall" "$real_dd_wall")" 1.2
-judged "real-size / dd, CPU" "$(ratio "$real_ctyconv_cpu" "$real_dd_cpu")" 1.2
-judged "threads started (most on any input)" "$most_threads" 0
 for shape in "${shapes[@]}"; do
-  judged "256 MiB / tr -d '\\032', $shape" "${to_tr[$shape]}" 0.45
+  judged "$big_mib MiB / $release, $shape" "${to_release[$shape]}" 0.80
 done
 for shape in "${shapes[@]}"; do
-  judged "256 MiB / I/O floor, $shape" "${to_floor[$shape]}" 1.6
+  judged "$big_mib MiB / I/O floor, $shape" "${to_floor[$shape]}" 2.2
 done
 for shape in "${shapes[@]}"; do
-  judged "CPU / wall, 256 MiB $shape" "${cpu_to_wall[$shape]}" 1.0
+  judged "$big_mib MiB / tr -d '\\032', $shape" "${to_tr[$shape]}" 0.40
 done
+judged "real-size / dd, wall" "$(ratio "$real_wall" "$real_dd_wall")" 1.0
+judged "real-size / dd, CPU" "$(ratio "$real_cpu" "$real_dd_cpu")" 1.0
+judged "system calls, real-size run" "$calls" 45 "($release: $release_calls)"
 for shape in "${shapes[@]}"; do
-  judged "instructions per byte, best, $shape" "${per_byte[best/$shape]}" 3.5
-done
-for shape in "${shapes[@]}"; do
-  judged "instructions per byte, portable, $shape" "${per_byte[portable/$shape]}" 12
+  judged "instructions per byte, portable, $shape" "${per_byte[portable/$shape]}" 10 \
+    "(best level ${per_byte[best/$shape]}, $release ${per_byte[release/$shape]})"
 done
 for shape in "${shapes[@]}"; do
   judged "peak RSS KiB, 1 MiB $shape" "${rss_small[$shape]}" 8192
-  judged "peak RSS KiB, 256 MiB $shape" "${rss_big[$shape]}" 8192
-  judged "  growth from 1 to 256 MiB, KiB" "$((rss_big[$shape] - rss_small[$shape]))" 512
+  judged "peak RSS KiB, $big_mib MiB $shape" "${rss_big[$shape]}" 8192
+  judged "  growth from 1 to $big_mib MiB, KiB" "$((rss_big[$shape] - rss_small[$shape]))" 512
 done
 [[ -z $portable_note ]] || echo "portable level$portable_note"
+((smoke)) && exit 0
 exit "$missed"

@@ -3,8 +3,9 @@
 // Before each run it deletes the -r files (named from FOLDER) and syncs
 // FOLDER's file system, untimed, so that every run starts from the same
 // state. A run is the commands one after the other in FOLDER; an argument
-// "<FILE" or ">FILE" redirects that command's input or output (output
-// goes to /dev/null otherwise). Prints one line per run:
+// "<FILE", ">FILE" or "2>FILE" redirects that command's input, output
+// or error output (output goes to /dev/null otherwise, error output to
+// time_runs' own). Prints one line per run:
 //   wall microseconds, CPU microseconds (user and system, of every
 //   thread), peak resident KiB of the largest command.
 // The CPU time is the kernel's count for the waited-for child (wait4), so
@@ -30,6 +31,7 @@ struct Command {
   std::vector<char*> argv;
   const char* input = "/dev/null";
   const char* output = "/dev/null";
+  const char* errors = nullptr;  // time_runs' own
 };
 
 std::int64_t Microseconds(const timeval& t) {
@@ -57,6 +59,11 @@ rusage Run(const Command& command) {
     if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(126);
     close(in);
     close(out);
+    if (command.errors != nullptr) {
+      const int errors = open(command.errors, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (errors < 0 || dup2(errors, 2) < 0) _exit(126);
+      close(errors);
+    }
     execvp(command.argv[0], command.argv.data());
     _exit(127);
   }
@@ -97,6 +104,8 @@ int main(int argc, char** argv) {
     char* argument = argv[i];
     if (std::strcmp(argument, ";") == 0) {
       commands.emplace_back();
+    } else if (std::strncmp(argument, "2>", 2) == 0) {
+      commands.back().errors = argument + 2;
     } else if (argument[0] == '<') {
       commands.back().input = argument + 1;
     } else if (argument[0] == '>') {
