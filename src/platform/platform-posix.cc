@@ -22,6 +22,10 @@ namespace {
 bool InputKnown;
 dev_t InputDevice;
 ino_t InputInode;
+// The open input and its date as its open found them, so that asking for
+// the date costs no second fstat; -1 once it is closed.
+int InputOpen = -1;
+time_t InputModified;
 
 bool IsRegularFile(const char* name) {
   struct stat info {};
@@ -99,6 +103,8 @@ FileHandle OpenForReading(const char* name, const char* location) {
   InputKnown = true;
   InputDevice = info.st_dev;
   InputInode = info.st_ino;
+  InputOpen = fd;
+  InputModified = info.st_mtime;
   return fd;
 }
 
@@ -172,17 +178,20 @@ void WriteBlock(FileHandle file, const char* data, std::size_t size, const char*
 }
 
 void CloseFile(FileHandle file, const char* location) {
+  if (file == InputOpen) InputOpen = -1;
   // Retrying close after EINTR may close another file; report it instead.
   if (CloseCall(static_cast<int>(file)) != 0) RunTimeError(LastErrorCode(), location);
 }
 
 CalendarDate FileDate(FileHandle file) {
   struct stat info {};
-  std::tm local{};
-  if (FileStatusCall(static_cast<int>(file), &info) != 0 ||
-      localtime_r(&info.st_mtime, &local) == nullptr) {
+  if (InputOpen >= 0 && file == InputOpen) {
+    info.st_mtime = InputModified;
+  } else if (FileStatusCall(static_cast<int>(file), &info) != 0) {
     return {1980, 0, 0};
   }
+  std::tm local{};
+  if (localtime_r(&info.st_mtime, &local) == nullptr) return {1980, 0, 0};
   return {std::int64_t{local.tm_year} + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
