@@ -53,6 +53,7 @@ std::string FindFile(const char* name) { return MemoryFiles.contains(name) ? nam
 
 std::vector<std::string> RegularFileNames() {
   std::vector<std::string> names;
+  names.reserve(MemoryFiles.size());
   for (const auto& [name, bytes] : MemoryFiles) names.push_back(name);
   return names;
 }
