@@ -49,7 +49,7 @@ if(NOT WIN32)
 endif()
 
 # Counts past 16 bits without large files on disk.
-add_executable(ctyconv_run_tests src/run/run_test.cc)
+add_executable(ctyconv_run_tests src/run/run_test.cc src/run/own_window_test.cc)
 target_link_libraries(ctyconv_run_tests PRIVATE
   ctyconv_core ctyconv_platform_memory GTest::gtest_main)
 gtest_discover_tests(ctyconv_run_tests)

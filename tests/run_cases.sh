@@ -6,8 +6,9 @@
 #
 # --windows: the program is the Windows build (run under Wine, say). Its
 # console and error lines end in CR LF, as a Windows console program's do,
-# and a case's status.win32 and errors.win32 replace status and errors,
-# since failure numbers are Windows' own error codes.
+# and a case's status.win32, errors.win32 and console.win32 replace
+# status, errors and console, since failure numbers are Windows' own error
+# codes and the usage points at README.txt there.
 #
 # A case folder holds:
 #   in/       files copied into an empty working folder before the run
@@ -17,7 +18,8 @@
 #   console   expected standard output
 #   errors    expected standard error (empty when absent)
 #   status    expected exit status (0 when absent)
-#   errors.win32, status.win32  the same for the Windows build, when it differs
+#   console.win32, errors.win32, status.win32  the same for the Windows
+#             build, when it differs
 #   fsize     optional file-size limit of the run in KiB (ulimit -f); the
 #             program has to cope with SIGXFSZ itself, except under Wine,
 #             which writes files of its own and gets the signal ignored

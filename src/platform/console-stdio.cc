@@ -22,3 +22,8 @@ void ShowErrorLine(std::string_view text) {
   std::fflush(stdout);
   std::_Exit(static_cast<int>(status));
 }
+
+void ShowPrompt(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}

@@ -69,6 +69,14 @@ void SetUpProcess() {
   sigprocmask(SIG_BLOCK, &signals, nullptr);
 }
 
+// A terminal's window outlives the program, whoever opened it.
+bool RunsInOwnConsoleWindow() { return false; }
+
+// Never asked, since no run has a window of its own.
+std::optional<std::string> ReadConsoleAnswer() { return std::nullopt; }
+
+std::string_view ManualLine() { return "More in man ctyconv."; }
+
 std::string FindFile(const char* name) {
   if (IsRegularFile(name)) return name;
   // Archives and Linux packages often ship the file in lower case.
@@ -198,9 +206,12 @@ CalendarDate FileDate(FileHandle file) {
 void ClearConsole() {
   const bool console = isatty(STDOUT_FILENO) == 1;
   // Buffered as stdio would buffer it, which would ask the system again
-  // what the stream is at its first write.
+  // what the stream is at its first write; only before anything is
+  // written, so in the first run of a process.
   static char buffer[BUFSIZ];
-  std::setvbuf(stdout, buffer, console ? _IOLBF : _IOFBF, sizeof buffer);
+  static bool buffered = false;
+  if (!buffered) std::setvbuf(stdout, buffer, console ? _IOLBF : _IOFBF, sizeof buffer);
+  buffered = true;
   if (console) std::fputs("\x1b[H\x1b[2J", stdout);
 }
 

@@ -39,6 +39,14 @@ unsigned long LastError;
 // A worker has no descriptors to open and no signals to ignore.
 void SetUpProcess() {}
 
+// The page's text box stays when the run ends, and the page asks nothing.
+bool RunsInOwnConsoleWindow() { return false; }
+
+std::optional<std::string> ReadConsoleAnswer() { return std::nullopt; }
+
+// The page takes no arguments, so never shows the usage.
+std::string_view ManualLine() { return "More in man ctyconv."; }
+
 // The page has one file, whatever its name on the user's disk.
 std::string FindFile(const char* name) { return PageInputChosen() ? name : ""; }
 
@@ -96,6 +104,9 @@ void ClearConsole() { PageClearConsole(); }
 void ShowLine(std::string_view text) { PageShowLine(text.data(), text.size(), false); }
 
 void ShowErrorLine(std::string_view text) { PageShowLine(text.data(), text.size(), true); }
+
+// Never called, as the page asks nothing.
+void ShowPrompt(std::string_view text) { ShowLine(text); }
 
 [[noreturn]] void EndProcess(unsigned long status) { PageEndRun(status); }
 

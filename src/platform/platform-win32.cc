@@ -8,6 +8,8 @@
 
 namespace {
 
+bool OwnConsoleWindow;
+
 HANDLE AsHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 
 // ReadFile and WriteFile take a DWORD count; the callers' blocks are far
@@ -27,8 +29,34 @@ FileHandle Open(const char* name, DWORD access, DWORD disposition, const char* l
 }  // namespace
 
 // Standard handles are not reused for files, and a failed write returns
-// its error without a signal: nothing to prepare.
-void SetUpProcess() {}
+// its error without a signal. What is left is to tell a double-click from
+// Explorer, which opens a console for this process alone, from a start in
+// a Command Prompt, whose window holds cmd.exe as well.
+void SetUpProcess() {
+  DWORD processes[2];
+  DWORD mode = 0;
+  OwnConsoleWindow = GetConsoleProcessList(processes, 2) == 1 &&
+                     GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) &&
+                     GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
+}
+
+bool RunsInOwnConsoleWindow() { return OwnConsoleWindow; }
+
+// A byte a call, so that nothing past the line is taken.
+std::optional<std::string> ReadConsoleAnswer() {
+  // What the user answers must be on the screen before the wait.
+  std::fflush(stdout);
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  std::string line;
+  char c = 0;
+  DWORD moved = 0;
+  while (ReadFile(in, &c, 1, &moved, nullptr) && moved == 1 && c != '\n') line += c;
+  if (c != '\n' && line.empty()) return std::nullopt;
+  if (line.ends_with('\r')) line.pop_back();
+  return line;
+}
+
+std::string_view ManualLine() { return "More in README.txt, beside ctyconv.exe."; }
 
 // Windows names ignore letter case already, so the exact name is the only
 // one to try.

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,9 @@ constexpr unsigned long kInputChanged = 100;
 // Shows "Runtime error NNN at <location>." after all console output so
 // far and ends the process with `code` as its status. Nothing is closed
 // or removed first: a partial target stays as written.
+//
+// In a console window of the run's own it then waits as HoldOwnWindow
+// does, so that the line can be read before the window closes.
 [[noreturn]] void RunTimeError(unsigned long code, const char* location);
 
 // Runs before anything else. Where descriptors can be closed at start,
@@ -42,6 +46,17 @@ constexpr unsigned long kInputChanged = 100;
 // a console stream's place; and makes a write past a size limit or into a
 // pipe without reader fail with its error instead of ending the process.
 void SetUpProcess();
+
+// Whether the console window was opened for this run alone, as when the
+// program is double-clicked in Explorer, and standard input and output
+// are that window: then the window closes as soon as the process ends.
+// Never so on POSIX or on the page.
+bool RunsInOwnConsoleWindow();
+
+// In a console window of the run's own, shows "Press Enter to close this
+// window." and waits for a line or the end of input; elsewhere does
+// nothing.
+void HoldOwnWindow();
 
 // The name under which `name` exists in the current folder as a regular
 // file (or a link to one), or "" when there is none: a folder, FIFO,
@@ -91,6 +106,17 @@ void ShowLine(std::string_view text);
 
 // One line on standard error, after every console line shown so far.
 void ShowErrorLine(std::string_view text);
+
+// A question on standard output, with no line end, so that the answer is
+// typed behind it.
+void ShowPrompt(std::string_view text);
+
+// One line typed on the console, without its line end; nothing at the end
+// of input or when the console cannot be read.
+std::optional<std::string> ReadConsoleAnswer();
+
+// The usage's last line: where this system's build keeps its manual.
+std::string_view ManualLine();
 
 [[noreturn]] void EndProcess(unsigned long status);
 

@@ -28,7 +28,7 @@ void ShowUsage() {
   ShowLine("             of VEXA.NEW is kept within 80 characters");
   ShowLine("  --help     show this text");
   ShowLine("  --version  show the version");
-  ShowLine("More in man ctyconv.");
+  ShowLine(ManualLine());
 }
 
 // ASCII letters in lower case, the rest as it is: names are compared in
@@ -85,6 +85,8 @@ void ShowWarnings(bool fold) {
 
 }  // namespace
 
+bool RefusedForFold;
+
 RunOptions ParseArguments(int argc, const char* const* argv) {
   RunOptions options;
   for (int i = 1; i < argc; ++i) {
@@ -97,6 +99,7 @@ RunOptions ParseArguments(int argc, const char* const* argv) {
 }
 
 int RunConversion(const RunOptions& options) {
+  RefusedForFold = false;
   if (options.Help) {
     ShowUsage();
     return 0;
@@ -105,7 +108,7 @@ int RunConversion(const RunOptions& options) {
     ShowLine("ctyconv " CTYCONV_VERSION);
     return 0;
   }
-  ClearConsole();
+  if (!options.KeepScreen) ClearConsole();
   ShowLine("Conversion of CTY.DAT (by CT QX7R) for LUMAlog");
   PrefixCount = 0;
 
@@ -123,9 +126,8 @@ int RunConversion(const RunOptions& options) {
     ShowLine("First error indicated at line nr " + std::to_string(FirstBadLine));
     ShowLine("Programu aborted...");
     ShowErrorLine(RefusalReason(FirstBadLine, options.Fold));
-    if (!options.Fold && FirstBadLineFinding().FoldWouldRead) {
-      ShowErrorLine(layout_rules::kFoldHint);
-    }
+    RefusedForFold = !options.Fold && FirstBadLineFinding().FoldWouldRead;
+    if (RefusedForFold) ShowErrorLine(layout_rules::kFoldHint);
     return 0;
   }
   const ReadDigest checked = CountryFileDigest();

@@ -10,7 +10,14 @@ struct RunOptions {
   bool Fold = false;
   bool Help = false;
   bool Version = false;
+  // Never from the command line: a second run in the same window shows
+  // its lines below the first's.
+  bool KeepScreen = false;
 };
+
+// Set by RunConversion when it refused the file with the hint at --fold:
+// the file is of today's layout, which --fold reads.
+extern bool RefusedForFold;
 
 // "--fold", "--help" and "--version" wherever they stand; every other
 // argument is ignored.

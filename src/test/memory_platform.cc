@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "run/own_window.h"
 #include "run/run.h"
 
 std::map<std::string, std::string> MemoryFiles;
 std::string MemoryConsole;
 std::size_t MemoryReadLimit = 0;
 std::optional<std::string> MemoryInputAfterCheck;
+bool MemoryOwnWindow = false;
+std::deque<std::string> MemoryAnswers;
+unsigned MemoryClears = 0;
 
 namespace {
 
@@ -40,14 +44,28 @@ unsigned long RunInMemory(const RunOptions& options) {
   MemoryConsole.clear();
   OpenFiles.clear();
   InputOpenings = 0;
+  MemoryClears = 0;
   try {
-    return static_cast<unsigned long>(RunConversion(options));
+    return static_cast<unsigned long>(RunAsStarted(options));
   } catch (const ProcessEnd& end) {
     return end.Status;
   }
 }
 
 void SetUpProcess() {}
+
+bool RunsInOwnConsoleWindow() { return MemoryOwnWindow; }
+
+std::optional<std::string> ReadConsoleAnswer() {
+  if (MemoryAnswers.empty()) return std::nullopt;
+  std::string answer = MemoryAnswers.front();
+  MemoryAnswers.pop_front();
+  ShowLine(answer);
+  return answer;
+}
+
+// Not any real system's line, so that a test sees which one the usage took.
+std::string_view ManualLine() { return "More in the memory platform."; }
 
 std::string FindFile(const char* name) { return MemoryFiles.contains(name) ? name : ""; }
 
@@ -97,7 +115,7 @@ void CloseFile(FileHandle /*file*/, const char* /*location*/) {}
 
 CalendarDate FileDate(FileHandle /*file*/) { return {1996, 3, 7}; }
 
-void ClearConsole() {}
+void ClearConsole() { ++MemoryClears; }
 
 void ShowLine(std::string_view text) {
   MemoryConsole.append(text);
@@ -105,6 +123,8 @@ void ShowLine(std::string_view text) {
 }
 
 void ShowErrorLine(std::string_view text) { ShowLine(text); }
+
+void ShowPrompt(std::string_view text) { MemoryConsole.append(text); }
 
 [[noreturn]] void EndProcess(unsigned long status) { throw ProcessEnd{status}; }
 

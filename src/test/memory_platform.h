@@ -5,6 +5,7 @@
 #define CTYCONV_TEST_MEMORY_PLATFORM_H_
 
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,9 +26,20 @@ extern std::size_t MemoryReadLimit;
 // replaced between the check and the conversion.
 extern std::optional<std::string> MemoryInputAfterCheck;
 
-// Runs one conversion over MemoryFiles, from a cleared console, and gives
-// its exit status, also when a failure ends it. Every file is dated
-// 7 March 1996.
+// Whether the run has a console window of its own, as from a double-click.
+extern bool MemoryOwnWindow;
+
+// The lines typed on the console, one for each read; once they are used
+// up, the input has ended. A line read is echoed on the console, as a
+// console shows what is typed.
+extern std::deque<std::string> MemoryAnswers;
+
+// How often the screen was cleared.
+extern unsigned MemoryClears;
+
+// Runs one conversion over MemoryFiles as main runs it, from a cleared
+// console, and gives its exit status, also when a failure ends it. Every
+// file is dated 7 March 1996.
 unsigned long RunInMemory(const RunOptions& options = {});
 
 #endif  // CTYCONV_TEST_MEMORY_PLATFORM_H_
