@@ -77,7 +77,7 @@ void BM_ConvertPrefixChars(benchmark::State& state, const KernelLevel* level) {
   std::int64_t bytes = 0;
   for (const std::string& line : lines) bytes += static_cast<std::int64_t>(line.size());
   std::vector<std::string> padded;
-  for (const std::string& line : lines) padded.push_back(line + std::string(kKernelOverread, ' '));
+  for (const std::string& line : lines) padded.push_back(line + std::string(kLineSlack, ' '));
   char out[1024];
   for (auto _ : state) {
     std::uint64_t count = 0;

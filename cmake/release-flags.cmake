@@ -19,6 +19,18 @@ add_link_options($<${release}:-pie> $<${release}:LINKER:-z,relro,-z,now>)
 # 32-bit processors: there Debian's libstdc++ is built without large-file
 # calls, which linked in would make the package fail lintian
 # (binary-file-built-without-LFS-support, seen on armhf).
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+# On x86-64 the program links the C library in too: loading it took 30
+# of the 69 system calls of a run on a 355 KB file, and static-pie keeps
+# the addresses random. 120 runs each in alternating batches (load about
+# 2.4): median 1300 us loaded, 1186 us linked in; dd 1212 us. With
+# -static-libstdc++ beside it, the driver linked the C library loaded
+# after all, into a program that crashed at start: the program takes
+# -static-pie alone.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+  set(program $<STREQUAL:$<TARGET_PROPERTY:NAME>,ctyconv>)
+  add_link_options($<$<AND:${release},$<NOT:${program}>>:-static-libstdc++>
+    $<$<AND:${release},$<NOT:${program}>>:-static-libgcc>
+    $<$<AND:${release},${program}>:-static-pie>)
+elseif(CMAKE_SIZEOF_VOID_P EQUAL 8)
   add_link_options($<${release}:-static-libstdc++> $<${release}:-static-libgcc>)
 endif()

@@ -86,6 +86,7 @@ declare -A seen=()
 step=0
 before_create=1
 before_date=1
+input_identities=0
 written=0
 cut_short=0  # the write before was cut short: the next goes on with it
 while read -r kind file bytes asked; do
@@ -93,14 +94,11 @@ while read -r kind file bytes asked; do
   seen[$kind]=$((${seen[$kind]:-0} + 1))
   n=${seen[$kind]}
   head -n $((before_date ? 1 : 2)) good/console > expected.console
-  if [[ $kind == date ]]; then
-    # The date query never stops the run: the zero date stands in.
-    run "date $n 5"
-    sed 's/07\.03\.1996/00.00.1980/' good/console > expected.console
-    sed 's/07\.03\.1996/00.00.1980/' good/work/VEXA.NEW > expected.target
-    check "date $n 5" 0 expected.console expected.target
-    before_date=0
-    continue
+  # The date is what the second open of CTY.DAT found of the file, so the
+  # date line follows that call.
+  if [[ $kind == identity && $file == CTY.DAT ]]; then
+    input_identities=$((input_identities + 1))
+    ((input_identities == 2)) && before_date=0
   fi
   if ((before_create)); then cp OLD.NEW expected.target
   else head -c "$written" good/work/VEXA.NEW > expected.target; fi

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The product itself, not a test build, with every read of CTY.DAT cut
-# short by a preloaded library: generated files larger than a read block
-# must give the console, status and VEXA.NEW of a plain run.
+# The product's own code, not a test build, with every read of CTY.DAT
+# cut short by a preloaded library: generated files larger than a read
+# block must give the console, status and VEXA.NEW of a plain run. The
+# program links the C library in, so BINARY is the same code linked
+# with it loaded (ctyconv_loaded).
 #
 #   short_reads.sh SHIM GENERATOR BINARY
 set -u

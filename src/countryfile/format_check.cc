@@ -4,29 +4,29 @@
 
 using namespace layout_rules;
 
-BadLineFinding FirstBadRule;
-EntryFindings CheckedEntries;
-
 namespace {
 
+BadLineFinding BadLineFound;
+EntryFindings Entries;
+
 [[gnu::cold, gnu::noinline]] void NoteBadLine(CountryLine line, bool fold) {
-  const bool long_for_old_layout = line.size() > kMaxGoodLength && !IsCutLine(line);
-  FirstBadRule = {FirstBrokenRule(line, fold ? kMaxFoldLength : kMaxGoodLength),
-                  !fold && (long_for_old_layout || IsCommentLine(line))};
+  const bool long_for_plain_layout = line.size() > kMaxPlainLineLength && !IsCutLine(line);
+  BadLineFound = {FirstBrokenRule(line, fold ? kMaxFoldLength : kMaxPlainLineLength),
+                  !fold && (long_for_plain_layout || IsCommentLine(line))};
 }
 
 // One loop per layout, so that the old one runs as it always has.
 template <bool kFold>
-std::uint64_t FindFirstBadLine() {
+std::uint64_t FindFirstBadLine(CountryFileReader input) {
   std::uint64_t line_number = 0;
   // The entry being read: its header line's number (0 before the first)
   // and whether its last line so far is a prefix line ending with ";".
   std::uint64_t entry = 0;
   bool entry_ended = false;
   EntryFindings found;
-  while (!AtEnd()) {
+  while (!input.AtEnd()) {
     ++line_number;
-    const CountryLine line = ReadCountryLine();
+    const CountryLine line = input.ReadCountryLine();
     if (IsBadLine(line, kFold)) {
       NoteBadLine(line, kFold);
       return line_number;
@@ -47,26 +47,31 @@ std::uint64_t FindFirstBadLine() {
     }
   }
   if (entry != 0 && !entry_ended && found.FirstUnendedEntry == 0) found.FirstUnendedEntry = entry;
-  CheckedEntries = found;
+  Entries = found;
   return 0;
 }
 
 }  // namespace
 
+const BadLineFinding& FirstBadLineFinding() { return BadLineFound; }
+
+const EntryFindings& CheckedEntries() { return Entries; }
+
 std::uint64_t CheckCountryFile(bool fold) {
-  FirstBadRule = {};
-  CheckedEntries = {};
-  OpenCountryFile();
-  const std::uint64_t first_bad_line = fold ? FindFirstBadLine<true>() : FindFirstBadLine<false>();
+  BadLineFound = {};
+  Entries = {};
+  const CountryFileReader input = OpenCountryFile();
+  const std::uint64_t first_bad_line =
+      fold ? FindFirstBadLine<true>(input) : FindFirstBadLine<false>(input);
   CloseCountryFile();
   return first_bad_line;
 }
 
 std::string RefusalReason(std::uint64_t line_number, bool fold) {
   std::string reason = "Line " + std::to_string(line_number) + " ";
-  reason += RuleText(FirstBadRule.Broken);
-  if (FirstBadRule.Broken == Rule::kLength) {
-    reason += std::to_string(fold ? kMaxFoldLength : kMaxGoodLength) + " characters.";
+  reason += RuleText(BadLineFound.Broken);
+  if (BadLineFound.Broken == Rule::kLength) {
+    reason += std::to_string(fold ? kMaxFoldLength : kMaxPlainLineLength) + " characters.";
   }
   return reason;
 }

@@ -13,12 +13,13 @@
 struct BadLineFinding {
   layout_rules::Rule Broken = layout_rules::Rule::kNone;
   // Without --fold, a line of 83 to 255 characters or one that begins
-  // with "#": a line of today's files, which only --fold reads.
-  bool TodaysLayout = false;
+  // with "#": a line of today's files, which --fold would read.
+  bool FoldWouldRead = false;
 };
 
-// Set by CheckCountryFile for its first bad line; kNone when it has none.
-extern BadLineFinding FirstBadRule;
+// What the last CheckCountryFile found at its first bad line; kNone when
+// it has none.
+const BadLineFinding& FirstBadLineFinding();
 
 // What the check saw of a file's entries, for the warnings after a
 // conversion: a file cut short or empty still passes every line rule.
@@ -32,8 +33,8 @@ struct EntryFindings {
   std::uint64_t FirstUnendedEntry = 0;
 };
 
-// Set by CheckCountryFile for a file that passes.
-extern EntryFindings CheckedEntries;
+// What the last CheckCountryFile saw of a file that passes.
+const EntryFindings& CheckedEntries();
 
 // Reads the whole country file and gives the number of its first bad
 // line, or 0 when every line passes; with `fold`, by the rules of today's
@@ -41,7 +42,7 @@ extern EntryFindings CheckedEntries;
 std::uint64_t CheckCountryFile(bool fold = false);
 
 // The reason a refusal gives for its bad line `line_number`, by
-// FirstBadRule.
+// FirstBadLineFinding.
 std::string RefusalReason(std::uint64_t line_number, bool fold);
 
 #endif  // CTYCONV_COUNTRYFILE_FORMAT_CHECK_H_

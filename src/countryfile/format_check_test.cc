@@ -313,7 +313,7 @@ TEST_F(CheckCountryFileTest, AsReadingLineByLine) {
 // The first rule the first bad line breaks, in the check's order, and
 // the reason a refusal gives; the hint at --fold goes with a line of
 // today's layout.
-TEST_F(CheckCountryFileTest, FirstBadRuleAndReason) {
+TEST_F(CheckCountryFileTest, FirstBadLineFindingAndReason) {
   using layout_rules::Rule;
   const std::string good = kGermany + "\r\n    DA,DB;\r\n";
   const std::string prefix_line_of_83 = "    " + std::string(78, 'A') + ",";
@@ -325,7 +325,7 @@ TEST_F(CheckCountryFileTest, FirstBadRuleAndReason) {
     bool fold;
     std::uint64_t line;
     Rule rule;
-    bool todays_layout;
+    bool fold_would_read;
     const char* reason;
   } rows[] = {
       {"good file", good, false, 0, Rule::kNone, false, nullptr},
@@ -379,10 +379,10 @@ TEST_F(CheckCountryFileTest, FirstBadRuleAndReason) {
        Rule::kNotEmpty, false, "Line 3 is empty."},
   };
   for (const auto& row : rows) {
-    FirstBadRule = {Rule::kLength, true};
+    // Rows that pass follow rows that do not: each check starts afresh.
     EXPECT_EQ(FirstBadLineOf(row.bytes, row.name, row.fold), row.line) << row.name;
-    EXPECT_EQ(FirstBadRule.Broken, row.rule) << row.name;
-    EXPECT_EQ(FirstBadRule.TodaysLayout, row.todays_layout) << row.name;
+    EXPECT_EQ(FirstBadLineFinding().Broken, row.rule) << row.name;
+    EXPECT_EQ(FirstBadLineFinding().FoldWouldRead, row.fold_would_read) << row.name;
     if (row.reason != nullptr) {
       EXPECT_EQ(RefusalReason(row.line, row.fold), row.reason) << row.name;
     }

@@ -15,7 +15,8 @@
 
 namespace layout_rules {
 
-constexpr std::size_t kMaxGoodLength = 82;
+// The longest line of the plain layout, the one without --fold.
+constexpr std::size_t kMaxPlainLineLength = 82;
 // With --fold, the layout of today's files: a line may be as long as the
 // reader keeps, and a longer one is refused rather than cut.
 constexpr std::size_t kMaxFoldLength = kMaxLineLength;
@@ -50,8 +51,9 @@ constexpr auto kContinentCodeSet = [] {
 }();
 
 // Columns 37 to 39, of a line that has them: one of the codes. The line
-// is followed by readable bytes (kLineSlack), so one load takes them.
+// is followed by kLineSlack readable bytes, so one load takes them.
 inline bool HasContinentCode(CountryLine line) {
+  static_assert(36 + sizeof(std::uint64_t) <= 39 + kLineSlack);
   constexpr std::uint64_t kCodeBytes = (std::uint64_t{1} << 8 * kContinentCodeLength) - 1;
   return kContinentCodeSet.Contains(swar::Load(line.data() + 36) & kCodeBytes);
 }
@@ -90,7 +92,7 @@ enum class Rule : unsigned char {
 // `fold` fixed, so the test of the other layout drops out.
 [[gnu::always_inline]] inline bool IsBadLine(CountryLine line, bool fold) {
   if (fold) return !IsCommentLine(line) && FirstBrokenRule(line, kMaxFoldLength) != Rule::kNone;
-  return FirstBrokenRule(line, kMaxGoodLength) != Rule::kNone;
+  return FirstBrokenRule(line, kMaxPlainLineLength) != Rule::kNone;
 }
 
 // What a refusal says of each rule, after "Line N "; the length rule's

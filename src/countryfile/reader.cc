@@ -7,24 +7,20 @@
 
 std::string CountryFileName = "CTY.DAT";
 
-namespace country_file {
-
-// Slack behind the data for whole 64-byte sweeps and the loads of the
-// kernels past a line's end.
-alignas(64) char Storage[kReadBlockSize + kWordBits + kLineSlack];
-char* Block = Storage;
-std::uint64_t LineEnds[kReadBlockSize / kWordBits + 1];
-std::size_t Position;
-std::size_t Limit;
-
-}  // namespace country_file
-
 using namespace country_file;
 
 namespace {
 
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
+
+// Slack behind the data for whole 64-byte sweeps and the loads of the
+// kernels past a line's end.
+alignas(64) char Block[kReadBlockSize + kWordBits + kLineSlack];
+// One bit per byte of Block, set at every CR and LF and at the data's
+// end, so that finding a line end is a bit search that always stops
+// inside the data.
+std::uint64_t LineEnds[kReadBlockSize / kWordBits + 1];
 
 FileHandle Input;
 bool NoMoreBlocks;  // end of file or a Ctrl-Z seen
@@ -43,13 +39,11 @@ std::size_t TailSize;
 
 namespace country_file {
 
-bool Refill() {
+BlockBounds NextBlock(std::size_t limit) {
   // A CR that ended the last block has ended its line; an LF that starts
   // this block belongs to it.
-  const bool after_cr = Limit > 0 && Block[Limit - 1] == kCr;
-  Position = 0;
-  Limit = 0;
-  if (NoMoreBlocks) return false;
+  const bool after_cr = limit > 0 && Block[limit - 1] == kCr;
+  if (NoMoreBlocks) return {0, 0};
   std::size_t size = ReadBlock(Input, Block, kReadBlockSize, "read CTY.DAT");
   if (size < kReadBlockSize) NoMoreBlocks = true;
   // Nothing behind a Ctrl-Z is data, so the block is cut there once
@@ -67,43 +61,41 @@ bool Refill() {
   const std::size_t last = size / kWordBits;
   const std::uint64_t stop = std::uint64_t{1} << (size % kWordBits);
   LineEnds[last] = (LineEnds[last] & (stop - 1)) | stop;
-  Limit = size;
-  if (after_cr && Limit > 0 && Block[0] == kLf) Position = 1;
-  return Limit > 0;
+  return {after_cr && size > 0 && Block[0] == kLf ? std::size_t{1} : std::size_t{0}, size};
 }
 
 // Keeps the line's head and drops the rest without ever holding more
 // than one line's worth. Kept out of line so that the common case stays
 // short.
-[[gnu::cold, gnu::noinline]] CountryLine ReadLineAcrossBlocks(std::size_t start) {
+[[gnu::cold, gnu::noinline]] LineAcrossBlocks ReadLineAcrossBlocks(std::size_t start,
+                                                                   std::size_t limit) {
   constexpr std::size_t kHeld = kMaxLineLength + 1;
-  std::size_t kept = std::min(Limit - start, kHeld);
+  std::size_t kept = std::min(limit - start, kHeld);
   std::memcpy(Spill, Block + start, kept);
-  Position = Limit;
-  while (Refill()) {
-    const std::size_t piece = FindLineEnd(0);
+  BlockBounds bounds{limit, limit};
+  while ((bounds = NextBlock(bounds.Limit)).Limit > 0) {
+    const std::size_t piece = FindLineEnd(LineEnds, 0);
     const std::size_t take = std::min(piece, kHeld - kept);
     std::memcpy(Spill + kept, Block, take);
     kept += take;
-    if (piece < Limit) {
-      PassLineEnd(piece);
+    if (piece < bounds.Limit) {
+      bounds.Position = LineAfter(Block, piece);
       break;
     }
-    Position = Limit;
+    bounds.Position = bounds.Limit;
   }
-  return {Spill, kept};
+  return {{Spill, kept}, bounds};
 }
 
 }  // namespace country_file
 
-void OpenCountryFile() {
+CountryFileReader OpenCountryFile() {
   Input = OpenForReading(CountryFileName.c_str(), "open CTY.DAT");
-  Position = 0;
-  Limit = 0;
   NoMoreBlocks = false;
   Bytes = 0;
   std::fill(std::begin(Lanes), std::end(Lanes), 0);
   TailSize = 0;
+  return {Block, LineEnds};
 }
 
 ReadDigest CountryFileDigest() {

@@ -14,9 +14,9 @@ class ReaderTest : public CountryFileFixture {
   static std::vector<std::string> ReadAll(std::string_view bytes) {
     WriteFile("CTY.DAT", bytes);
     CountryFileName = "CTY.DAT";
-    OpenCountryFile();
+    CountryFileReader input = OpenCountryFile();
     std::vector<std::string> lines;
-    while (!AtEnd()) lines.emplace_back(KeptText(ReadCountryLine()));
+    while (!input.AtEnd()) lines.emplace_back(KeptText(input.ReadCountryLine()));
     CloseCountryFile();
     return lines;
   }
@@ -133,11 +133,11 @@ TEST_F(ReaderTest, LongerLinesAreMarkedCut) {
     bytes += std::string(row.length, 'L') + "\r\nnext\r\n";
     WriteFile("CTY.DAT", bytes);
     CountryFileName = "CTY.DAT";
-    OpenCountryFile();
+    CountryFileReader input = OpenCountryFile();
     bool long_line_cut = false;
     bool others_cut = false;
-    while (!AtEnd()) {
-      const CountryLine line = ReadCountryLine();
+    while (!input.AtEnd()) {
+      const CountryLine line = input.ReadCountryLine();
       if (line.starts_with('L')) {
         long_line_cut = IsCutLine(line);
         EXPECT_EQ(KeptText(line), std::string(std::min(row.length, kMaxLineLength), 'L'))
@@ -197,9 +197,9 @@ TEST_F(ReaderTest, ManyBlocksInTurn) {
 
 TEST_F(ReaderTest, ReopeningStartsAtLineOne) {
   EXPECT_EQ(ReadAll("a\r\nb\r\n"), (Lines{"a", "b"}));
-  OpenCountryFile();
-  ASSERT_FALSE(AtEnd());
-  EXPECT_EQ(ReadCountryLine(), "a");
+  CountryFileReader input = OpenCountryFile();
+  ASSERT_FALSE(input.AtEnd());
+  EXPECT_EQ(input.ReadCountryLine(), "a");
   CloseCountryFile();
 }
 

@@ -168,8 +168,8 @@ TEST_F(SweepDigestTest, PassGivesTheDigestOfItsData) {
   for (const auto& row : rows) {
     WriteFile("CTY.DAT", row.bytes);
     CountryFileName = "CTY.DAT";
-    OpenCountryFile();
-    while (!AtEnd()) ReadCountryLine();
+    CountryFileReader input = OpenCountryFile();
+    while (!input.AtEnd()) input.ReadCountryLine();
     EXPECT_EQ(CountryFileDigest(),
               DigestByDefinition(std::string_view(row.bytes).substr(0, row.data)))
         << row.name;

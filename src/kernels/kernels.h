@@ -16,9 +16,7 @@
 #include <string_view>
 
 #include "kernels/block_sweep.h"
-
-// A kernel may read this many bytes past the end of what it is given.
-constexpr std::size_t kKernelOverread = 32;
+#include "kernels/line_slack.h"
 
 // A level's routines, as every level type has them:
 //
@@ -31,8 +29,9 @@ constexpr std::size_t kKernelOverread = 32;
 //   static char* ConvertPrefixChars(std::string_view line, std::uint64_t& count, char* out);
 //       the characters of a prefix line as the target takes them
 //       (target/prefix_char_table.h), at `out`, with the prefixes written
-//       added to `count`; gives the end, and up to kKernelOverread bytes
-//       behind it may be overwritten
+//       added to `count`; gives the end; it may load up to kLineSlack
+//       bytes past the line's end, and overwrite as many behind the end
+//       it gives
 struct KernelLevel {
   const char* Name;
   SweptBlock (*SweepBlock)(const char* data, std::size_t size, std::uint64_t* line_ends,

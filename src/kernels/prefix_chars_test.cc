@@ -24,7 +24,7 @@ constexpr PrefixCharTable kTestPrefixChars = MakePrefixCharTable({
 
 // The bytes behind a line that a kernel reads: brackets and separators,
 // so that any of them taken for the line's own shows.
-const std::string kBehindLine = "(;,A]);[,B)(;~<,C>{D}~" + std::string(kKernelOverread, ';');
+const std::string kBehindLine = "(;,A]);[,B)(;~<,C>{D}~" + std::string(kLineSlack, ';');
 
 using ConvertRoutine = char* (*)(std::string_view line, std::uint64_t& count, char* out);
 

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,10 @@ namespace {
 bool InputKnown;
 dev_t InputDevice;
 ino_t InputInode;
+// The open input and its date as its open found them, so that asking for
+// the date costs no second fstat; -1 once it is closed.
+int InputOpen = -1;
+time_t InputModified;
 
 bool IsRegularFile(const char* name) {
   struct stat info {};
@@ -43,14 +48,25 @@ int OpenRetried(const char* name, int flags, const char* location) {
 }  // namespace
 
 void SetUpProcess() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+  // One poll tells all three closed ones apart (POLLNVAL); a test of each
+  // would take a call apiece.
+  pollfd streams[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  const bool polled = poll(streams, 3, 0) >= 0;
+  for (const pollfd& stream : streams) {
+    const bool closed =
+        polled ? (stream.revents & POLLNVAL) != 0 : fcntl(stream.fd, F_GETFD) < 0 && errno == EBADF;
     // open gives the lowest free descriptor, which is this one.
-    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDWR) != fd) {
+    if (closed && open("/dev/null", O_RDWR) != stream.fd) {
       RunTimeError(LastErrorCode(), "open /dev/null");
     }
   }
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  // Blocked, both by one call: a write then fails with its error, as it
+  // would with the signal ignored.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGPIPE);
+  sigaddset(&signals, SIGXFSZ);
+  sigprocmask(SIG_BLOCK, &signals, nullptr);
 }
 
 // A terminal's window outlives the program, whoever opened it.
@@ -95,6 +111,8 @@ FileHandle OpenForReading(const char* name, const char* location) {
   InputKnown = true;
   InputDevice = info.st_dev;
   InputInode = info.st_ino;
+  InputOpen = fd;
+  InputModified = info.st_mtime;
   return fd;
 }
 
@@ -111,23 +129,27 @@ FileHandle CreateForWriting(const char* name, const char* location) {
   // a second run out, which is no reason never to write there. A device
   // such as /dev/full is not locked at all: its lock would be shared by
   // every process on the machine.
-  if (S_ISREG(info.st_mode) && LockCall(fd) != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
+  const bool regular = S_ISREG(info.st_mode);
+  if (regular && LockCall(fd) != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
     RunTimeError(LastErrorCode(), location);
   }
   // Devices such as /dev/full cannot be truncated, and need not be; nor
   // need a file that is empty once it is ours. Truncating one costs: ext4
   // then writes the whole new file out when it is closed (auto_da_alloc),
-  // about 30 ms for a 147 MB target.
-  Check(IdentityCall(fd, &info), location);
-  if (S_ISREG(info.st_mode) && info.st_size > 0) {
+  // about 30 ms for a 147 MB target. A file that had bytes before the
+  // lock is truncated whatever another run did meanwhile, so only an empty
+  // one is looked at again.
+  if (regular && info.st_size == 0) Check(IdentityCall(fd, &info), location);
+  if (regular && info.st_size > 0) {
     int result;
     do {
       result = TruncateCall(fd);
     } while (result != 0 && errno == EINTR);
     Check(result, location);
   }
-  // Writes into a FIFO with a reader wait for it, as writes do.
-  Check(SetFlagsCall(fd, 0), location);
+  // Writes into a FIFO with a reader wait for it, as writes do; to a
+  // regular file no write waits, whatever the flag.
+  if (!regular) Check(SetFlagsCall(fd, 0), location);
   return fd;
 }
 
@@ -164,24 +186,33 @@ void WriteBlock(FileHandle file, const char* data, std::size_t size, const char*
 }
 
 void CloseFile(FileHandle file, const char* location) {
+  if (file == InputOpen) InputOpen = -1;
   // Retrying close after EINTR may close another file; report it instead.
   if (CloseCall(static_cast<int>(file)) != 0) RunTimeError(LastErrorCode(), location);
 }
 
 CalendarDate FileDate(FileHandle file) {
   struct stat info {};
-  std::tm local{};
-  if (FileStatusCall(static_cast<int>(file), &info) != 0 ||
-      localtime_r(&info.st_mtime, &local) == nullptr) {
+  if (InputOpen >= 0 && file == InputOpen) {
+    info.st_mtime = InputModified;
+  } else if (FileStatusCall(static_cast<int>(file), &info) != 0) {
     return {1980, 0, 0};
   }
+  std::tm local{};
+  if (localtime_r(&info.st_mtime, &local) == nullptr) return {1980, 0, 0};
   return {std::int64_t{local.tm_year} + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 void ClearConsole() {
-  if (isatty(STDOUT_FILENO) == 1) {
-    std::fputs("\x1b[H\x1b[2J", stdout);
-  }
+  const bool console = isatty(STDOUT_FILENO) == 1;
+  // Buffered as stdio would buffer it, which would ask the system again
+  // what the stream is at its first write; only before anything is
+  // written, so in the first run of a process.
+  static char buffer[BUFSIZ];
+  static bool buffered = false;
+  if (!buffered) std::setvbuf(stdout, buffer, console ? _IOLBF : _IOFBF, sizeof buffer);
+  buffered = true;
+  if (console) std::fputs("\x1b[H\x1b[2J", stdout);
 }
 
 unsigned long LastErrorCode() { return static_cast<unsigned long>(errno); }

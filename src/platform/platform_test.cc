@@ -64,6 +64,31 @@ TEST_F(FileDateTest, LocalDateOfLastModification) {
   EXPECT_EQ(date.Day, 7);
 }
 
+// The input's date comes from what its open found; once it is closed,
+// another file that gets its descriptor has its own date.
+TEST_F(FileDateTest, OwnDateAfterTheInputIsClosed) {
+  const auto dated = [](const char* name, int year) {
+    WriteFile(name, "");
+    std::tm noon{};
+    noon.tm_year = year - 1900;
+    noon.tm_mon = 5;
+    noon.tm_mday = 15;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    const utimbuf times{std::mktime(&noon), std::mktime(&noon)};
+    ASSERT_EQ(utime(name, &times), 0);
+  };
+  dated("CTY.DAT", 1999);
+  dated("OTHER.DAT", 2005);
+  const FileHandle input = OpenForReading("CTY.DAT", "open CTY.DAT");
+  EXPECT_EQ(FileDate(input).Year, 1999);
+  CloseFile(input, "close CTY.DAT");
+  const int other = open("OTHER.DAT", O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(other, input) << "the descriptor is not taken again";
+  EXPECT_EQ(FileDate(other).Year, 2005);
+  close(other);
+}
+
 // Years past what tm_year + 1900 holds in an int print as they are. Only
 // some file systems store such times; tmpfs does.
 TEST(FileDate, YearsBeyond32Bits) {

@@ -65,11 +65,12 @@ void ShowOtherCountryFiles() {
 // nothing but the fixed section, a file cut short, or lines VEXA.DAT
 // does not allow.
 void ShowWarnings(bool fold) {
-  if (!CheckedEntries.HasCountry) {
+  const EntryFindings& entries = CheckedEntries();
+  if (!entries.HasCountry) {
     ShowErrorLine("Warning: CTY.DAT holds no country, so VEXA.NEW holds only the fixed section.");
   }
-  if (CheckedEntries.FirstUnendedEntry != 0) {
-    ShowErrorLine("Warning: the entry at line " + std::to_string(CheckedEntries.FirstUnendedEntry) +
+  if (entries.FirstUnendedEntry != 0) {
+    ShowErrorLine("Warning: the entry at line " + std::to_string(entries.FirstUnendedEntry) +
                   " does not end with \";\", so CTY.DAT may be cut short.");
   }
   if (!fold && LongTargetLines > 0) {
@@ -110,9 +111,6 @@ int RunConversion(const RunOptions& options) {
   if (!options.KeepScreen) ClearConsole();
   ShowLine("Conversion of CTY.DAT (by CT QX7R) for LUMAlog");
   PrefixCount = 0;
-  // The conversion starts from an empty entry, also in a second run in
-  // one process.
-  Entry = EntryState{};
 
   CountryFileName = FindFile("CTY.DAT");
   if (CountryFileName.empty()) {
@@ -128,24 +126,24 @@ int RunConversion(const RunOptions& options) {
     ShowLine("First error indicated at line nr " + std::to_string(FirstBadLine));
     ShowLine("Programu aborted...");
     ShowErrorLine(RefusalReason(FirstBadLine, options.Fold));
-    RefusedForFold = !options.Fold && FirstBadRule.TodaysLayout;
+    RefusedForFold = !options.Fold && FirstBadLineFinding().FoldWouldRead;
     if (RefusedForFold) ShowErrorLine(layout_rules::kFoldHint);
     return 0;
   }
   const ReadDigest checked = CountryFileDigest();
 
-  OpenCountryFile();
+  CountryFileReader input = OpenCountryFile();
   const CalendarDate date = CountryFileDate();
   const std::string date_stamp = DateStamp(date.Year, date.Month, date.Day);
   ShowLine("Date stamp of original CTY.DAT -  " + date_stamp);
 
   CreateTargetFile();
   WriteHeaderBlock(date_stamp);
-  ConvertEntries(options.Fold);
+  ConvertEntries(input, options.Fold);
   if (CountryFileDigest() != checked) {
     // What was converted goes out, and no fixed section or trailer after
     // it: the target is plainly incomplete.
-    target_file::Flush();
+    FlushTargetFile();
     RunTimeError(kInputChanged, "read CTY.DAT");
   }
   WriteFixedSection();

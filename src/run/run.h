@@ -2,8 +2,8 @@
 #ifndef CTYCONV_RUN_RUN_H_
 #define CTYCONV_RUN_RUN_H_
 
-// What the command line asks for. The page takes no arguments and runs
-// with the defaults.
+// What the command line asks for; the page gives "--fold" from its
+// button.
 struct RunOptions {
   // Today's country files: lines of up to 255 characters, comment lines,
   // and target lines folded to 80 characters.

@@ -109,6 +109,50 @@ TEST(RunConversion, InputReplacedAfterTheCheck) {
   }
 }
 
+// A well-formed file of exactly `size` bytes (at least 120): one entry
+// whose last line is padded to end there.
+std::string FileOfSize(std::size_t size) {
+  const std::string line = "    DA,DB,DC,DD,DE,DF,DG,DH,\r\n";
+  std::string bytes = kHeader;
+  while (bytes.size() + line.size() + 40 < size) bytes += line;
+  const std::size_t last = size - bytes.size();
+  return bytes + "    " + std::string(last - 7, 'D') + ";\r\n";
+}
+
+// Where the file ends on a block's edge, the passes read different numbers
+// of blocks once it has grown or shrunk by a byte: only the same data may
+// finish, and a Ctrl-Z that starts a block adds nothing.
+TEST(RunConversion, InputChangedAtBlockEdges) {
+  const struct {
+    const char* name;
+    std::size_t size;
+    std::string tail;  // what the conversion's file has beyond the checked one
+    bool shrunk;       // the conversion's file lacks the checked one's last byte
+    unsigned long status;
+  } rows[] = {
+      {"a block less a byte, the same", kReadBlockSize - 1, "", false, 0},
+      {"a block less a byte, grown to a block", kReadBlockSize - 1, "\n", false, 100},
+      {"a block, the same", kReadBlockSize, "", false, 0},
+      {"a block, grown by a byte", kReadBlockSize, "\n", false, 100},
+      {"a block, grown by a line", kReadBlockSize, "    DZ;\r\n", false, 100},
+      {"a block, shrunk by a byte", kReadBlockSize, "", true, 100},
+      {"a block, a Ctrl-Z after it", kReadBlockSize, "\x1a", false, 0},
+      {"a block and a byte, shrunk to a block", kReadBlockSize + 1, "", true, 100},
+      {"two blocks, grown by a byte", 2 * kReadBlockSize, "\n", false, 100},
+      {"two blocks, the same", 2 * kReadBlockSize, "", false, 0},
+  };
+  for (const auto& row : rows) {
+    const std::string checked = FileOfSize(row.size);
+    ASSERT_EQ(checked.size(), row.size) << row.name;
+    std::string converted = checked + row.tail;
+    if (row.shrunk) converted.pop_back();
+    MemoryFiles = {{"CTY.DAT", checked}};
+    MemoryInputAfterCheck = converted;
+    EXPECT_EQ(RunInMemory(), row.status) << row.name << "\n" << MemoryConsole;
+    MemoryInputAfterCheck.reset();
+  }
+}
+
 TEST(ParseArguments, OptionsWhereverTheyStand) {
   const struct {
     const char* name;
@@ -322,8 +366,8 @@ TEST(CountryFileDigest, SameForAnyReadSize) {
   CountryFileName = "CTY.DAT";
   const auto digest_with_reads_of = [](std::size_t most) {
     MemoryReadLimit = most;
-    OpenCountryFile();
-    while (!AtEnd()) ReadCountryLine();
+    CountryFileReader input = OpenCountryFile();
+    while (!input.AtEnd()) input.ReadCountryLine();
     CloseCountryFile();
     MemoryReadLimit = 0;
     return CountryFileDigest();
@@ -343,8 +387,8 @@ TEST(ReadCountryLine, SameForReadsEndingAnywhere) {
     CountryFileName = "CTY.DAT";
     MemoryReadLimit = most;
     std::vector<std::string> lines;
-    OpenCountryFile();
-    while (!AtEnd()) lines.emplace_back(KeptText(ReadCountryLine()));
+    CountryFileReader input = OpenCountryFile();
+    while (!input.AtEnd()) lines.emplace_back(KeptText(input.ReadCountryLine()));
     CloseCountryFile();
     MemoryReadLimit = 0;
     return lines;

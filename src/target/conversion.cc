@@ -8,17 +8,15 @@
 #include "countryfile/layout_rules.h"
 #include "countryfile/reader.h"
 #include "kernels/kernels.h"
+#include "kernels/line_slack.h"
 #include "kernels/swar.h"
 #include "target/target_file.h"
 #include "text/word_set.h"
 
-EntryState Entry;
 std::uint64_t PrefixCount = 0;
 std::uint64_t LongTargetLines = 0;
 
 namespace {
-
-static_assert(kKernelOverread <= kLineSlack, "the kernels load past a line's end");
 
 constexpr std::string_view kFixedCountries[] = {"JA", "VE", "PY", "LU", "VK",
                                                 "CE", "ZL", "ZS", "K"};
@@ -47,6 +45,7 @@ bool IsFixedWord(PrefixWord prefix) { return kFixedSet.Contains(prefix & kPrefix
 // its end when it has none. Names are short, so the ":" is looked for a
 // word at a time in the kLineSlack bytes that any line may be read past.
 std::size_t NameLength(CountryLine header) {
+  static_assert(sizeof(std::uint64_t) <= kLineSlack);
   for (std::size_t at = 0; at < kLineSlack && at < header.size(); at += 8) {
     const std::uint64_t colons = swar::EqualBytes(swar::Load(header.data() + at), ':');
     if (colons != 0) {
@@ -82,6 +81,7 @@ inline PrefixWord NormalizePrefixWord(std::uint64_t field, std::size_t size) {
 // whole.
 PrefixWord HeaderPrefix(CountryLine header) {
   using namespace layout_rules;
+  static_assert(kPrefixFieldColumn - 1 + sizeof(PrefixWord) <= kPrefixFieldColumn + kLineSlack);
   if (header.size() < kPrefixFieldColumn) return kBlanks;
   const std::size_t size = std::min(header.size() - (kPrefixFieldColumn - 1), kPrefixFieldLength);
   return NormalizePrefixWord(swar::Load(header.data() + kPrefixFieldColumn - 1), size);
@@ -96,143 +96,141 @@ void StorePrefix(PrefixWord prefix, char* out) {
 // The longest line the conversion writes: a prefix line's start and all
 // 255 characters kept, its line end, and the kernels' scratch behind it.
 constexpr std::size_t kMaxLineOutput =
-    sizeof Entry.LineStart + kMaxLineLength + 2 + kKernelOverread;
+    sizeof EntryState::LineStart + kMaxLineLength + 2 + kLineSlack;
+static_assert(kMaxLineOutput <= kMaxPiece);
 
 // A name fits one fixed-size move, which reads into the slack behind the
 // line, unless it is longer.
 constexpr std::size_t kUsualName = kLineSlack;
-static_assert(kMaxLineOutput <= kMaxPiece);
 
-void TakeHeaderLine(CountryLine header) {
-  char* out = Reserve(kMaxLineOutput);
-  *out++ = '#';
+// The helpers below run in the pass's loop on its locals, passed by
+// reference and inlined: none of them may hand an address on to a call.
+[[gnu::always_inline]] inline void TakeHeaderLine(TargetWriter& out, EntryState& entry,
+                                                  CountryLine header) {
+  char* line = out.Reserve(kMaxLineOutput);
+  *line++ = '#';
   const std::size_t name = NameLength(header);
   if (name <= kUsualName) {
-    std::memcpy(out, header.data(), kUsualName);
+    std::memcpy(line, header.data(), kUsualName);
   } else {
-    std::memcpy(out, header.data(), name);
+    std::memcpy(line, header.data(), name);
   }
-  out += name;
-  *out++ = '\r';
-  *out++ = '\n';
-  Commit(out);
+  line += name;
+  *line++ = '\r';
+  *line++ = '\n';
+  out.Commit(line);
 
   const PrefixWord prefix = HeaderPrefix(header);
-  Entry.LineStart[0] = '1';
-  Entry.LineStart[1] = ' ';
-  static_assert(2 + sizeof prefix <= sizeof Entry.LineStart);
-  StorePrefix(prefix, Entry.LineStart + 2);
-  Entry.LineStart[2 + kPrefixLength] = ',';
-  Entry.LineStartSize = 3 + kPrefixLength;
-  Entry.Dropped = false;
-  Entry.Fixed = IsFixedWord(prefix);
+  entry.LineStart[0] = '1';
+  entry.LineStart[1] = ' ';
+  static_assert(2 + sizeof prefix <= sizeof entry.LineStart);
+  StorePrefix(prefix, entry.LineStart + 2);
+  entry.LineStart[2 + kPrefixLength] = ',';
+  entry.LineStartSize = 3 + kPrefixLength;
+  entry.Dropped = false;
+  entry.Fixed = IsFixedWord(prefix);
 }
 
-template <class Level>
-void WritePrefixLine(CountryLine line) {
-  char* const start = Reserve(kMaxLineOutput);
-  char* out = start;
-  std::memcpy(out, Entry.LineStart, sizeof Entry.LineStart);
-  out += Entry.LineStartSize;
-  out = Level::ConvertPrefixChars(line, PrefixCount, out);
-  LongTargetLines += static_cast<std::size_t>(out - start) > kMaxTargetLineLength;
-  *out++ = '\r';
-  *out++ = '\n';
-  Commit(out);
-}
-
-void WriteTargetLine(std::string_view text) {
-  char* out = Reserve(kMaxLineOutput);
-  std::memcpy(out, Entry.LineStart, Entry.LineStartSize);
-  out += Entry.LineStartSize;
-  std::memcpy(out, text.data(), text.size());
-  out += text.size();
-  *out++ = '\r';
-  *out++ = '\n';
-  Commit(out);
+void WriteTargetLine(TargetWriter& out, const EntryState& entry, std::string_view text) {
+  char* line = out.Reserve(kMaxLineOutput);
+  std::memcpy(line, entry.LineStart, entry.LineStartSize);
+  line += entry.LineStartSize;
+  std::memcpy(line, text.data(), text.size());
+  line += text.size();
+  *line++ = '\r';
+  *line++ = '\n';
+  out.Commit(line);
 }
 
 // The converted prefixes of a line that is too long, as lines that each
 // begin with the entry's line start. A line ends behind the last "," that
 // still fits; a prefix too long for any line goes whole into one, up to
-// its ",", since no prefix is ever split.
-void WriteFoldedText(std::string_view text) {
-  const std::size_t room = kMaxTargetLineLength - Entry.LineStartSize;
+// its ",", since no prefix is ever split. Out of line, and on copies of
+// the pass's writer and entry, so that the pass's own stay in registers.
+[[gnu::noinline]] TargetWriter WriteFoldedText(TargetWriter out, const EntryState entry,
+                                               const char* converted, std::size_t size) {
+  // Out of the buffer first: the lines written from it may flush it.
+  char kept[kMaxLineLength];
+  std::memcpy(kept, converted, size);
+  std::string_view text(kept, size);
+  const std::size_t room = kMaxTargetLineLength - entry.LineStartSize;
   while (text.size() > room) {
     std::size_t comma = text.find_last_of(',', room - 1);
     if (comma == std::string_view::npos) comma = text.find(',');
     if (comma == std::string_view::npos) break;
-    WriteTargetLine(text.substr(0, comma + 1));
+    WriteTargetLine(out, entry, text.substr(0, comma + 1));
     text.remove_prefix(comma + 1);
   }
-  if (!text.empty()) WriteTargetLine(text);
-}
-
-template <class Level>
-void WriteFoldedPrefixLine(CountryLine line) {
-  char* const start = Reserve(kMaxLineOutput);
-  std::memcpy(start, Entry.LineStart, sizeof Entry.LineStart);
-  char* const text = start + Entry.LineStartSize;
-  char* out = Level::ConvertPrefixChars(line, PrefixCount, text);
-  if (static_cast<std::size_t>(out - start) <= kMaxTargetLineLength) {
-    *out++ = '\r';
-    *out++ = '\n';
-    Commit(out);
-    return;
-  }
-  // Out of the buffer first: the lines written from it may flush it.
-  char converted[kMaxLineLength];
-  const std::size_t size = static_cast<std::size_t>(out - text);
-  std::memcpy(converted, text, size);
-  WriteFoldedText({converted, size});
-}
-
-template <class Level, bool kFold>
-[[gnu::always_inline]] inline void TakeLine(CountryLine line) {
-  using namespace layout_rules;
-  if constexpr (kFold) {
-    if (IsCommentLine(line)) return;
-  }
-  const bool header = IsHeaderLine(line);
-  if (IsStarred(line)) {
-    if (header) Entry.Dropped = true;
-  } else if (header) {
-    TakeHeaderLine(line);
-  } else if (!Entry.Dropped && !Entry.Fixed) {
-    if constexpr (kFold) {
-      WriteFoldedPrefixLine<Level>(line);
-    } else {
-      WritePrefixLine<Level>(line);
-    }
-  }
+  if (!text.empty()) WriteTargetLine(out, entry, text);
+  return out;
 }
 
 // Both layouts in one loop, each compiled on its own, so that the old one
 // runs as it always has; and each level's, so that a line calls its
-// routine directly.
+// routine directly. The reader, the writer, the entry and the counts are
+// the loop's locals.
 template <class Level, bool kFold>
-void ConvertLines() {
-  // A line longer than the check lets through comes only from a file
-  // changed since; the run then ends in an error, and until then
-  // nothing longer than the kept text may reach the buffer.
-  while (!AtEnd()) TakeLine<Level, kFold>(KeptText(ReadCountryLine()));
+void ConvertLines(CountryFileReader& reader) {
+  using namespace layout_rules;
+  CountryFileReader input = reader;
+  TargetWriter out = StartTargetLines();
+  EntryState entry;
+  // Apart from the rest: the kernel adds to it through a reference.
+  std::uint64_t prefix_count = 0;
+  std::uint64_t long_lines = 0;
+  while (!input.AtEnd()) {
+    // A line longer than the check lets through comes only from a file
+    // changed since; the run then ends in an error, and until then
+    // nothing longer than the kept text may reach the buffer.
+    const CountryLine line = KeptText(input.ReadCountryLine());
+    if constexpr (kFold) {
+      if (IsCommentLine(line)) continue;
+    }
+    const bool header = IsHeaderLine(line);
+    if (IsStarred(line)) {
+      if (header) entry.Dropped = true;
+    } else if (header) {
+      TakeHeaderLine(out, entry, line);
+    } else if (!entry.Dropped && !entry.Fixed) {
+      char* const start = out.Reserve(kMaxLineOutput);
+      std::memcpy(start, entry.LineStart, sizeof entry.LineStart);
+      char* const text = start + entry.LineStartSize;
+      char* end = Level::ConvertPrefixChars(line, prefix_count, text);
+      const bool too_long = static_cast<std::size_t>(end - start) > kMaxTargetLineLength;
+      if constexpr (kFold) {
+        if (too_long) [[unlikely]] {
+          out = WriteFoldedText(out, entry, text, static_cast<std::size_t>(end - text));
+          continue;
+        }
+      } else {
+        long_lines += too_long;
+      }
+      *end++ = '\r';
+      *end++ = '\n';
+      out.Commit(end);
+    }
+  }
+  reader = input;
+  EndTargetLines(out);
+  PrefixCount += prefix_count;
+  LongTargetLines = long_lines;
 }
 
 // The loop of the level at `best` in the build's list.
 template <bool kFold, class... Levels>
-void ConvertLinesWith(KernelLevelList<Levels...> /*levels*/, std::size_t best) {
+void ConvertLinesWith(KernelLevelList<Levels...> /*levels*/, std::size_t best,
+                      CountryFileReader& input) {
   std::size_t at = 0;
-  ((at++ == best ? ConvertLines<Levels, kFold>() : void()), ...);
+  ((at++ == best ? ConvertLines<Levels, kFold>(input) : void()), ...);
 }
 
 }  // namespace
 
-void ConvertEntries(bool fold) {
-  LongTargetLines = 0;
+void ConvertEntries(CountryFileReader& input, bool fold) {
   const std::size_t best = UsableKernelLevels().size() - 1;
   if (fold) {
-    ConvertLinesWith<true>(KernelLevels{}, best);
+    ConvertLinesWith<true>(KernelLevels{}, best, input);
   } else {
-    ConvertLinesWith<false>(KernelLevels{}, best);
+    ConvertLinesWith<false>(KernelLevels{}, best, input);
   }
 }

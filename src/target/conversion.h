@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "countryfile/reader.h"
+
 constexpr std::size_t kPrefixLength = 6;
 
-// The entry being converted.
+// The entry being converted; each conversion starts from an empty one.
 struct EntryState {
   // What each converted line of the entry begins with: the points "1", a
   // blank, the primary prefix padded to 6 characters and ",", or only
@@ -23,8 +25,6 @@ struct EntryState {
   bool Fixed = false;
 };
 
-extern EntryState Entry;
-
 // Prefixes written from the country file; the fixed section never counts.
 extern std::uint64_t PrefixCount;
 
@@ -36,10 +36,10 @@ constexpr std::size_t kMaxTargetLineLength = 80;
 // kMaxTargetLineLength, which VEXA.DAT does not allow.
 extern std::uint64_t LongTargetLines;
 
-// Converts the open country file, standing before its first line, to its
-// end, from Entry, which it leaves as the last line left it. With `fold`,
-// comment lines are passed over and every prefix line longer than
-// kMaxTargetLineLength is folded into lines that fit.
-void ConvertEntries(bool fold = false);
+// Converts the country file from where `input` stands, its first line,
+// to its end into the target's buffer, and adds the prefixes written to
+// PrefixCount. With `fold`, comment lines are passed over and every prefix
+// line longer than kMaxTargetLineLength is folded into lines that fit.
+void ConvertEntries(CountryFileReader& input, bool fold = false);
 
 #endif  // CTYCONV_TARGET_CONVERSION_H_

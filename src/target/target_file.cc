@@ -7,37 +7,41 @@
 namespace {
 
 FileHandle Target;
+char Buffer[kTargetBufferSize];
+std::size_t Used;  // while no writer is out
 
 }  // namespace
 
-namespace target_file {
-
-char Buffer[kBufferSize];
-std::size_t Used;
-
-void Flush() {
-  WriteBlock(Target, Buffer, Used, "write VEXA.NEW");
-  Used = 0;
+char* target_file::WriteOut(char* end) {
+  WriteBlock(Target, Buffer, static_cast<std::size_t>(end - Buffer), "write VEXA.NEW");
+  return Buffer;
 }
-
-}  // namespace target_file
-
-using namespace target_file;
 
 void CreateTargetFile() {
   Target = CreateForWriting("VEXA.NEW", "create VEXA.NEW");
   Used = 0;
 }
 
+TargetWriter StartTargetLines() { return {Buffer + Used, Buffer + kTargetBufferSize}; }
+
+void EndTargetLines(TargetWriter writer) { Used = static_cast<std::size_t>(writer.next_ - Buffer); }
+
 void PutText(std::string_view text) {
-  char* out = Reserve(text.size());
+  TargetWriter writer = StartTargetLines();
+  char* out = writer.Reserve(text.size());
   std::memcpy(out, text.data(), text.size());
-  Commit(out + text.size());
+  writer.Commit(out + text.size());
+  EndTargetLines(writer);
 }
 
 void EndLine() { PutText("\r\n"); }
 
+void FlushTargetFile() {
+  target_file::WriteOut(Buffer + Used);
+  Used = 0;
+}
+
 void CloseTargetFile() {
-  Flush();
+  FlushTargetFile();
   CloseFile(Target, "close VEXA.NEW");
 }

@@ -24,7 +24,7 @@ class TargetFileTest : public TempFolderTest {
 // What is put lands in order through both buffers in turn, whatever the
 // pieces and wherever a flush comes.
 TEST_F(TargetFileTest, EveryByteInOrder) {
-  const std::size_t buffer = target_file::kBufferSize;
+  const std::size_t buffer = kTargetBufferSize;
   const struct {
     const char* name;
     std::size_t size;
@@ -42,16 +42,22 @@ TEST_F(TargetFileTest, EveryByteInOrder) {
     for (int i = 0; expected.size() < row.size; ++i) expected += std::to_string(i) + ",";
     expected.resize(row.size);
     CreateTargetFile();
+    TargetWriter writer = StartTargetLines();
     // Pieces of every size up to the largest one allowed.
     std::size_t put = 0;
     for (std::size_t piece = 1; put < row.size; piece = piece % kMaxPiece + 1) {
-      if (put <= row.flush_at && put + piece > row.flush_at) target_file::Flush();
+      if (put <= row.flush_at && put + piece > row.flush_at) {
+        EndTargetLines(writer);
+        FlushTargetFile();
+        writer = StartTargetLines();
+      }
       const std::size_t size = std::min(piece, row.size - put);
-      char* out = Reserve(size);
+      char* out = writer.Reserve(size);
       std::memcpy(out, expected.data() + put, size);
-      Commit(out + size);
+      writer.Commit(out + size);
       put += size;
     }
+    EndTargetLines(writer);
     CloseTargetFile();
     const std::string target = ReadFile("VEXA.NEW");
     EXPECT_TRUE(target == expected) << row.name << ": " << target.size() << " bytes";

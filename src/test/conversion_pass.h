@@ -9,11 +9,10 @@
 #include "target/target_file.h"
 
 inline void ConvertCountryFileAlone(bool fold = false) {
-  Entry = EntryState{};
   PrefixCount = 0;
-  OpenCountryFile();
+  CountryFileReader input = OpenCountryFile();
   CreateTargetFile();
-  ConvertEntries(fold);
+  ConvertEntries(input, fold);
   CloseTargetFile();
   CloseCountryFile();
 }

@@ -14,8 +14,8 @@ class CountryFileFixture : public TempFolderTest {
   static ReadDigest DigestOfFile(std::string_view bytes) {
     WriteFile("CTY.DAT", bytes);
     CountryFileName = "CTY.DAT";
-    OpenCountryFile();
-    while (!AtEnd()) ReadCountryLine();
+    CountryFileReader input = OpenCountryFile();
+    while (!input.AtEnd()) input.ReadCountryLine();
     const ReadDigest digest = CountryFileDigest();
     CloseCountryFile();
     return digest;
