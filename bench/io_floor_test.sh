@@ -34,7 +34,10 @@ for row in "${rows[@]}"; do
   rm -f in out trace
   head -c "$input" /dev/urandom > in
   if ((have_strace)); then
-    strace -qq -y -s 0 -o trace -e trace=read,write "$floor" in out "$bytes" ||
+    # LeakSanitizer cannot run under a tracer; the sanitized build's leak
+    # check is the rest of its tests' business.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+      strace -qq -y -s 0 -o trace -e trace=read,write "$floor" in out "$bytes" ||
       { fail "row '$row': status $?"; continue; }
     all_reads=$(calls read in)
     got_reads=$(calls read in ", $block) *= ")
