@@ -39,7 +39,6 @@ struct alignas(32) NibbleLookups {
   std::uint8_t KindAdd[4][32];
   std::uint8_t LowNibbles[32];  // 0x0F
   std::uint8_t AnyBit[32];      // 0x7F
-  std::uint8_t OddEighths[32];  // see Chunk64::Write
   unsigned Pair[4];             // of kind k
   bool Bottom[4];               // whether kind k has the bottom bits of its pair
   unsigned Bits[4];             // how many
@@ -87,9 +86,6 @@ constexpr NibbleLookups MakeNibbleLookups(const PrefixCharTable& chars) {
   }
   for (std::uint8_t& byte : lookups.LowNibbles) byte = 0x0F;
   for (std::uint8_t& byte : lookups.AnyBit) byte = 0x7F;
-  // The dword indices of the odd eighths of each lane into the second
-  // half of the pack orders, which is offset by 8: 0, 256, 0, 256, ...
-  for (unsigned i = 4; i < 32; i += 8) lookups.OddEighths[i + 1] = 1;
   for (unsigned kind = 0; kind < 4; ++kind) {
     for (std::uint8_t& byte : lookups.KindAdd[kind]) {
       byte = static_cast<std::uint8_t>(0x80 - (0x100 >> lookups.Bits[kind]));
@@ -228,13 +224,21 @@ template <const PrefixCharTable& kChars>
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
 }
 
-[[CTYCONV_AVX2]] inline const long long* PackOrderTable() {
-  return reinterpret_cast<const long long*>(pack_orders::kLanePackOrders.data());
+// The pack orders of the 16 bytes whose written bits are `written`'s
+// low 16, one per eighth, by two plain loads: on the processors measured
+// they are ready sooner than a gather's.
+[[CTYCONV_AVX2]] inline __m128i LaneOrders(std::uint32_t written) {
+  const auto& orders = pack_orders::kLanePackOrders;
+  const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&orders[written & 0xFF]));
+  return _mm_castpd_si128(
+      _mm_loadh_pd(_mm_castsi128_pd(low),
+                   reinterpret_cast<const double*>(&orders[256 + (written >> 8 & 0xFF)])));
 }
 
-template <const PrefixCharTable& kChars>
-[[CTYCONV_AVX2]] inline __m256i OddEighths() {
-  return Load(LookupsInMemory<kChars>().OddEighths);
+// Those of 32 bytes, each lane's in its lane.
+[[CTYCONV_AVX2]] inline __m256i Orders(std::uint32_t written) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(LaneOrders(written)),
+                                 LaneOrders(written >> 16), 1);
 }
 
 // pshufb works within each 16-byte lane, so each lane packs its two
@@ -260,19 +264,14 @@ struct Chunk32 {
 
   [[CTYCONV_AVX2]] static char* Write(const char* in, std::uint64_t written_bits, char* out) {
     const auto written = static_cast<std::uint32_t>(written_bits);
-    const __m256i bytes = Load(in);
-    const __m128i eighths =
-        _mm_or_si128(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(written))),
-                     _mm256_castsi256_si128(OddEighths<kChars>()));
     if (written <= 0xFFFF) {
-      const __m128i orders = _mm_i32gather_epi64(PackOrderTable(), eighths, 8);
-      const __m128i packed = _mm_shuffle_epi8(_mm256_castsi256_si128(bytes), orders);
+      const __m128i packed = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)),
+                                              LaneOrders(written));
       StoreLow(packed, out);
       StoreHigh(packed, out + std::popcount(written & 0xFF));
       return out + std::popcount(written);
     }
-    const __m256i orders = _mm256_i32gather_epi64(PackOrderTable(), eighths, 8);
-    return StoreEighths(_mm256_shuffle_epi8(bytes, orders), written, out);
+    return StoreEighths(_mm256_shuffle_epi8(Load(in), Orders(written)), written, out);
   }
 
   [[CTYCONV_AVX2]] static unsigned Count(std::uint64_t mask) {
@@ -284,7 +283,7 @@ struct Chunk32 {
   }
 };
 
-// 64 bytes, their eight pack orders fetched by two gathers.
+// 64 bytes, as two of 32.
 template <const PrefixCharTable& kChars>
 struct Chunk64 : Chunk32<kChars> {
   static constexpr std::size_t kSize = 64;
@@ -299,17 +298,10 @@ struct Chunk64 : Chunk32<kChars> {
   }
 
   [[CTYCONV_AVX2]] static char* Write(const char* in, std::uint64_t written, char* out) {
-    const __m256i eighths =
-        _mm256_or_si256(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(written))),
-                        OddEighths<kChars>());
-    const __m256i first_orders =
-        _mm256_i32gather_epi64(PackOrderTable(), _mm256_castsi256_si128(eighths), 8);
-    const __m256i second_orders =
-        _mm256_i32gather_epi64(PackOrderTable(), _mm256_extracti128_si256(eighths, 1), 8);
-    out = StoreEighths(_mm256_shuffle_epi8(Load(in), first_orders),
-                       static_cast<std::uint32_t>(written), out);
-    return StoreEighths(_mm256_shuffle_epi8(Load(in + 32), second_orders),
-                        static_cast<std::uint32_t>(written >> 32), out);
+    const auto low = static_cast<std::uint32_t>(written);
+    const auto high = static_cast<std::uint32_t>(written >> 32);
+    out = StoreEighths(_mm256_shuffle_epi8(Load(in), Orders(low)), low, out);
+    return StoreEighths(_mm256_shuffle_epi8(Load(in + 32), Orders(high)), high, out);
   }
 };
 

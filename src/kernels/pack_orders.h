@@ -12,7 +12,7 @@ namespace pack_orders {
 // For each 8-bit mask, the positions of its set bits in order: the
 // shuffle that packs the written bytes of 8 to their start; then the
 // same for the upper 8 bytes of a 16-byte lane, each position 8 higher,
-// so that one gather fetches the orders of both halves of a lane. 0x80
+// so that a lane takes both its halves' orders from one table. 0x80
 // makes pshufb write a zero, which no one reads.
 using PackOrders = std::array<std::array<std::uint8_t, 8>, 512>;
 
