@@ -19,8 +19,8 @@ constexpr char kLf = '\n';
 alignas(64) char Block[kReadBlockSize + kWordBits + kLineSlack];
 // One bit per byte of Block, set at every CR and LF and at the data's
 // end, so that finding a line end is a bit search that always stops
-// inside the data.
-std::uint64_t LineEnds[kReadBlockSize / kWordBits + 1];
+// inside the data; and a word to spare for FindLineEnd's read ahead.
+std::uint64_t LineEnds[kReadBlockSize / kWordBits + 2];
 
 FileHandle Input;
 bool NoMoreBlocks;  // end of file or a Ctrl-Z seen

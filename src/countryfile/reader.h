@@ -58,11 +58,22 @@ LineAcrossBlocks ReadLineAcrossBlocks(std::size_t start, std::size_t limit);
 
 // The first CR or LF at or after `from` in the block whose bit map is
 // `line_ends`, or the end of its data when it has none: the bit at the
-// data's end stops every search inside the block.
+// data's end stops every search inside the block. Nearly every line ends
+// in the word it starts in or in the next, and which of the two goes
+// either way in a file of short and long lines, so both are looked at
+// and one is picked without a branch; the map has a word to spare for
+// the read ahead, which is only picked when the data reaches it.
 inline std::size_t FindLineEnd(const std::uint64_t* line_ends, std::size_t from) {
   std::size_t word = from / kWordBits;
   const std::uint64_t bits = line_ends[word] >> (from % kWordBits);
-  if (bits != 0) return from + static_cast<std::size_t>(std::countr_zero(bits));
+  const std::uint64_t next = line_ends[word + 1];
+  const std::size_t here = from + static_cast<std::size_t>(std::countr_zero(bits));
+  const std::size_t there =
+      (word + 1) * kWordBits + static_cast<std::size_t>(std::countr_zero(next));
+  if ((bits | next) != 0) [[likely]] {
+    return bits != 0 ? here : there;
+  }
+  ++word;
   while (line_ends[++word] == 0) {
   }
   return word * kWordBits + static_cast<std::size_t>(std::countr_zero(line_ends[word]));
@@ -81,7 +92,8 @@ inline std::size_t LineAfter(const char* data, std::size_t end) {
   // A branch, not the test's flag added in: nearly all line ends of a
   // file are of one kind, so the branch is foreseen, and the search for
   // the next line end need not wait for this read of the data.
-  if (pair == kCrLf) [[likely]] return end + 2;
+  if (pair == kCrLf) [[likely]]
+    return end + 2;
   return end + 1;
 }
 
