@@ -59,10 +59,12 @@ LineAcrossBlocks ReadLineAcrossBlocks(std::size_t start, std::size_t limit);
 // The first CR or LF at or after `from` in the block whose bit map is
 // `line_ends`, or the end of its data when it has none: the bit at the
 // data's end stops every search inside the block. Nearly every line ends
-// in the word it starts in or in the next, and which of the two goes
-// either way in a file of short and long lines, so both are looked at
-// and one is picked without a branch; the map has a word to spare for
-// the read ahead, which is only picked when the data reaches it.
+// in the word it starts in or in the next, so the next is loaded with
+// the first, before the first is tested, and is at hand when the line
+// runs on into it; the map has a word to spare for that read, whose word
+// counts only when the data reaches it. Picking between the two by a
+// mask instead of the branch was slower: the branch is foreseen, and the
+// mask makes the next line wait for the load.
 inline std::size_t FindLineEnd(const std::uint64_t* line_ends, std::size_t from) {
   std::size_t word = from / kWordBits;
   const std::uint64_t bits = line_ends[word] >> (from % kWordBits);
