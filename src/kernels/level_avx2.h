@@ -225,8 +225,8 @@ template <const PrefixCharTable& kChars>
 }
 
 // The pack orders of the 16 bytes whose written bits are `written`'s
-// low 16, one per eighth, by two plain loads: on the processors measured
-// they are ready sooner than a gather's.
+// low 16, one per eighth, by two plain loads: on the AMD EPYC measured a
+// run took less time so than with gathers.
 [[CTYCONV_AVX2]] inline __m128i LaneOrders(std::uint32_t written) {
   const auto& orders = pack_orders::kLanePackOrders;
   const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&orders[written & 0xFF]));
