@@ -18,7 +18,7 @@ bool AnswersYes(const std::optional<std::string>& answer) {
 int RunAsStarted(const RunOptions& options) {
   if (!RunsInOwnConsoleWindow()) return RunConversion(options);
   int status = RunConversion(options);
-  if (RefusedForFold) {
+  if (LastRunRefusedForFold()) {
     ShowPrompt("Convert it with long lines folded, as ctyconv --fold does? [Y/n] ");
     if (AnswersYes(ReadConsoleAnswer())) {
       RunOptions folded = options;

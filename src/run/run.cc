@@ -19,6 +19,9 @@
 
 namespace {
 
+// Set by each RunConversion; see LastRunRefusedForFold.
+bool RefusedForFold;
+
 void ShowUsage() {
   ShowLine("Usage: ctyconv [--fold]");
   ShowLine("Reads CTY.DAT, CT's country file, in the current folder and writes VEXA.NEW,");
@@ -73,9 +76,9 @@ void ShowWarnings(bool fold) {
     ShowErrorLine("Warning: the entry at line " + std::to_string(entries.FirstUnendedEntry) +
                   " does not end with \";\", so CTY.DAT may be cut short.");
   }
-  if (!fold && LongTargetLines > 0) {
-    const std::string lines =
-        LongTargetLines == 1 ? "1 line" : std::to_string(LongTargetLines) + " lines";
+  const std::uint64_t long_lines = LongTargetLines();
+  if (!fold && long_lines > 0) {
+    const std::string lines = long_lines == 1 ? "1 line" : std::to_string(long_lines) + " lines";
     ShowErrorLine(
         "Warning: VEXA.NEW has " + lines +
         " longer than 80 characters, the most VEXA.DAT allows; ctyconv --fold keeps every "
@@ -84,8 +87,6 @@ void ShowWarnings(bool fold) {
 }
 
 }  // namespace
-
-bool RefusedForFold;
 
 RunOptions ParseArguments(int argc, const char* const* argv) {
   RunOptions options;
@@ -97,6 +98,8 @@ RunOptions ParseArguments(int argc, const char* const* argv) {
   }
   return options;
 }
+
+bool LastRunRefusedForFold() { return RefusedForFold; }
 
 int RunConversion(const RunOptions& options) {
   RefusedForFold = false;

@@ -2,8 +2,8 @@
 #ifndef CTYCONV_RUN_RUN_H_
 #define CTYCONV_RUN_RUN_H_
 
-// What the command line asks for; the page gives "--fold" from its
-// button.
+// What the command line asks for; the page gives "--fold" itself, after
+// a refusal with the hint at it or from its "Fold long lines" button.
 struct RunOptions {
   // Today's country files: lines of up to 255 characters, comment lines,
   // and target lines folded to 80 characters.
@@ -15,10 +15,6 @@ struct RunOptions {
   bool KeepScreen = false;
 };
 
-// Set by RunConversion when it refused the file with the hint at --fold:
-// the file is of today's layout, which --fold reads.
-extern bool RefusedForFold;
-
 // "--fold", "--help" and "--version" wherever they stand; every other
 // argument is ignored.
 RunOptions ParseArguments(int argc, const char* const* argv);
@@ -27,5 +23,9 @@ RunOptions ParseArguments(int argc, const char* const* argv);
 // version without touching any file, and gives the exit status of an
 // orderly end; a failed file operation ends the process instead.
 int RunConversion(const RunOptions& options = {});
+
+// Whether the last RunConversion refused the file with the hint at
+// --fold: the file is of today's layout, which --fold reads.
+bool LastRunRefusedForFold();
 
 #endif  // CTYCONV_RUN_RUN_H_

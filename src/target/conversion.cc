@@ -14,9 +14,11 @@
 #include "text/word_set.h"
 
 std::uint64_t PrefixCount = 0;
-std::uint64_t LongTargetLines = 0;
 
 namespace {
+
+// Set by each ConvertEntries; see LongTargetLines.
+std::uint64_t LongLines = 0;
 
 constexpr std::string_view kFixedCountries[] = {"JA", "VE", "PY", "LU", "VK",
                                                 "CE", "ZL", "ZS", "K"};
@@ -213,7 +215,7 @@ void ConvertLines(CountryFileReader& reader) {
   reader = input;
   EndTargetLines(out);
   PrefixCount += prefix_count;
-  LongTargetLines = long_lines;
+  LongLines = long_lines;
 }
 
 // The loop of the level at `best` in the build's list.
@@ -225,6 +227,8 @@ void ConvertLinesWith(KernelLevelList<Levels...> /*levels*/, std::size_t best,
 }
 
 }  // namespace
+
+std::uint64_t LongTargetLines() { return LongLines; }
 
 void ConvertEntries(CountryFileReader& input, bool fold) {
   const std::size_t best = UsableKernelLevels().size() - 1;

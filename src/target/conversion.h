@@ -32,9 +32,9 @@ extern std::uint64_t PrefixCount;
 // CR LF not counted.
 constexpr std::size_t kMaxTargetLineLength = 80;
 
-// Without --fold, the target lines written longer than
+// Without --fold, the target lines the last ConvertEntries wrote longer than
 // kMaxTargetLineLength, which VEXA.DAT does not allow.
-extern std::uint64_t LongTargetLines;
+std::uint64_t LongTargetLines();
 
 // Converts the country file from where `input` stands, its first line,
 // to its end into the target's buffer, and adds the prefixes written to
