@@ -15,14 +15,21 @@ EntryFindings Entries;
                   !fold && (long_for_plain_layout || IsCommentLine(line))};
 }
 
+// An entry, from its header line `entry`, has ended: the first one whose
+// last line is not a prefix line ending with ";" is noted.
+inline void EndEntry(EntryFindings& found, std::uint64_t entry, bool ended) {
+  if (!ended && found.FirstUnendedEntry == 0) found.FirstUnendedEntry = entry;
+}
+
 // One loop per layout, so that the old one runs as it always has.
 template <bool kFold>
 std::uint64_t FindFirstBadLine(CountryFileReader input) {
   std::uint64_t line_number = 0;
-  // The entry being read: its header line's number (0 before the first)
-  // and whether its last line so far is a prefix line ending with ";".
+  // The entry being read: its header line's number and whether its last
+  // line so far is a prefix line ending with ";". Lines before the first
+  // header are no entry, so they count as ended.
   std::uint64_t entry = 0;
-  bool entry_ended = false;
+  bool entry_ended = true;
   EntryFindings found;
   while (!input.AtEnd()) {
     ++line_number;
@@ -34,11 +41,8 @@ std::uint64_t FindFirstBadLine(CountryFileReader input) {
     if constexpr (kFold) {
       if (IsCommentLine(line)) continue;
     }
-    // A line that passed is not empty.
-    if (line.front() != ' ') {
-      if (entry != 0 && !entry_ended && found.FirstUnendedEntry == 0) {
-        found.FirstUnendedEntry = entry;
-      }
+    if (IsHeaderLine(line)) {
+      EndEntry(found, entry, entry_ended);
       entry = line_number;
       entry_ended = false;
       found.HasCountry |= !IsStarred(line);
@@ -46,7 +50,7 @@ std::uint64_t FindFirstBadLine(CountryFileReader input) {
       entry_ended = line.back() == ';';
     }
   }
-  if (entry != 0 && !entry_ended && found.FirstUnendedEntry == 0) found.FirstUnendedEntry = entry;
+  EndEntry(found, entry, entry_ended);
   Entries = found;
   return 0;
 }
