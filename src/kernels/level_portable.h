@@ -18,15 +18,6 @@
 
 namespace chunk_portable {
 
-// The set bits of each byte value.
-inline constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
-  std::array<std::uint8_t, 256> counts{};
-  for (std::size_t i = 0; i < counts.size(); ++i) {
-    counts[i] = static_cast<std::uint8_t>(std::popcount(i));
-  }
-  return counts;
-}();
-
 // Entry [i][c]: the kinds of byte c at place i of a word, kind k (bit k
 // of the prefix characters' table) as bit i of byte k, so that a word's 8
 // entries or-ed together sort it: a load and an "or" a byte, the same on
@@ -152,10 +143,16 @@ struct PortableChunk : PortableHalf<kChars, kWords> {
   // instructions. A line's last few words look each byte up instead.
   static unsigned Count(std::uint64_t mask) {
     if constexpr (kWords <= 4) {
+      // The set bits of each byte value.
+      static constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
+        std::array<std::uint8_t, 256> counts{};
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+          counts[i] = static_cast<std::uint8_t>(std::popcount(i));
+        }
+        return counts;
+      }();
       unsigned count = 0;
-      for (std::size_t i = 0; i < kWords; ++i) {
-        count += chunk_portable::kBitCounts[mask >> 8 * i & 0xFF];
-      }
+      for (std::size_t i = 0; i < kWords; ++i) count += kBitCounts[mask >> 8 * i & 0xFF];
       return count;
     } else {
       mask -= mask >> 1 & 0x5555555555555555;
