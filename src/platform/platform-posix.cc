@@ -26,6 +26,8 @@ ino_t InputInode;
 // the date costs no second fstat; -1 once it is closed.
 int InputOpen = -1;
 time_t InputModified;
+// Asked once at start; stdio would ask again at the first write.
+bool OutputIsConsole;
 
 bool IsRegularFile(const char* name) {
   struct stat info {};
@@ -67,6 +69,11 @@ void SetUpProcess() {
   sigaddset(&signals, SIGPIPE);
   sigaddset(&signals, SIGXFSZ);
   sigprocmask(SIG_BLOCK, &signals, nullptr);
+  // Buffered as stdio would buffer it, before anything is written, so that
+  // it does not ask the system again what the stream is.
+  OutputIsConsole = isatty(STDOUT_FILENO) == 1;
+  static char buffer[BUFSIZ];
+  std::setvbuf(stdout, buffer, OutputIsConsole ? _IOLBF : _IOFBF, sizeof buffer);
 }
 
 // A terminal's window outlives the program, whoever opened it.
@@ -204,15 +211,7 @@ CalendarDate FileDate(FileHandle file) {
 }
 
 void ClearConsole() {
-  const bool console = isatty(STDOUT_FILENO) == 1;
-  // Buffered as stdio would buffer it, which would ask the system again
-  // what the stream is at its first write; only before anything is
-  // written, so in the first run of a process.
-  static char buffer[BUFSIZ];
-  static bool buffered = false;
-  if (!buffered) std::setvbuf(stdout, buffer, console ? _IOLBF : _IOFBF, sizeof buffer);
-  buffered = true;
-  if (console) std::fputs("\x1b[H\x1b[2J", stdout);
+  if (OutputIsConsole) std::fputs("\x1b[H\x1b[2J", stdout);
 }
 
 unsigned long LastErrorCode() { return static_cast<unsigned long>(errno); }
