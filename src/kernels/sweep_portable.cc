@@ -99,22 +99,26 @@ template <std::size_t kFirst, std::size_t kCount>
 // are known.
 SweptBlock SweepBlockPortable(const char* data, std::size_t size, std::uint64_t* line_ends,
                               DigestWord* lanes) {
-  const std::size_t whole = size / kSweepGroup * kSweepGroup;
-  std::size_t base = 0;
+  const char* const whole_end = data + size / kSweepGroup * kSweepGroup;
+  // The loop steps pointers, so that no count is divided or kept on the
+  // stack.
+  const char* group = data;
+  std::uint64_t* group_ends = line_ends;
   std::size_t cut = size;
-  for (; base < whole; base += kSweepGroup) {
-    if (SweepTextGroup(data + base, line_ends[base / kSweepGroup])) continue;
-    const SweptGroup group = SweepGroupExactly(data + base, kSweepGroup);
-    line_ends[base / kSweepGroup] = group.Ends;
-    if (group.Stop < kSweepGroup) {
-      cut = base + group.Stop;
+  for (; group != whole_end; group += kSweepGroup, ++group_ends) {
+    if (SweepTextGroup(group, *group_ends)) continue;
+    const SweptGroup swept = SweepGroupExactly(group, kSweepGroup);
+    *group_ends = swept.Ends;
+    if (swept.Stop < kSweepGroup) {
+      cut = static_cast<std::size_t>(group - data) + swept.Stop;
       break;
     }
   }
-  if (base == whole) {
-    const SweptGroup group = SweepGroupExactly(data + base, size - base);
-    line_ends[base / kSweepGroup] = group.Ends;
-    cut = base + group.Stop;
+  const auto base = static_cast<std::size_t>(group - data);
+  if (group == whole_end) {
+    const SweptGroup swept = SweepGroupExactly(group, size - base);
+    *group_ends = swept.Ends;
+    cut = base + swept.Stop;
   }
   if (lanes == nullptr) return {cut, 0};
   MixLanes<0, kDigestLanes / 2>(data, base / kSweepGroup, lanes);
