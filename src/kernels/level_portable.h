@@ -161,11 +161,6 @@ struct PortableChunk : PortableHalf<kChars, kWords> {
       return static_cast<unsigned>((mask * 0x0101010101010101) >> 56);
     }
   }
-
-  static std::uint64_t PrefixXor(std::uint64_t mask) {
-    for (std::size_t shift = 1; shift < kSize; shift *= 2) mask ^= mask << shift;
-    return mask;
-  }
 };
 
 struct PortableLevel {

@@ -9,8 +9,6 @@
 //       the bytes at `in` whose bits are set, in order, at `out`; gives
 //       the end, and up to 16 bytes behind it may be overwritten
 //   unsigned Count(std::uint64_t mask)          its set bits
-//   std::uint64_t PrefixXor(std::uint64_t mask)
-//       bit i set where an odd number of bits up to i is set in `mask`
 //   Half (optional)           the same for a line's last bytes, fewer of
 //                             them, which may have a Half of its own
 //
@@ -46,18 +44,22 @@ struct ChunkOverrides {
   bool LeftOpen;
 };
 
-// The usual case: brackets that take turns opening and closing, so each
-// bracket flips the state and a prefix XOR of the bracket mask marks the
-// inside in a fixed number of steps. A toggle is in both masks, so one
-// that closes fails the test below and goes to FindOverrides, which the
-// lines of the old layout never do. False when a bracket does not take
-// its turn, such as "((" or a stray ")".
+// The usual case: brackets that take turns opening and closing. Then
+// each override is its closer's bit less its opener's, so one
+// subtraction, closers less openers less an override carried in, marks
+// every inside at once: its borrow is the state, set by an opener and
+// cleared by a closer. A bracket out of turn, such as "((" or a stray
+// ")", leaves an opener out of the difference or a closer in it and
+// fails the test below; so does a toggle that closes, taken here as an
+// opener. These go to FindOverrides, which the lines of the old layout
+// never do.
 template <class Chunk>
 inline bool FindAlternatingOverrides(std::uint64_t opens, std::uint64_t brackets, bool carried,
                                      ChunkOverrides& overrides) {
   constexpr std::size_t kWidth = Chunk::kSize;
   constexpr std::uint64_t kAll = ~std::uint64_t{0} >> (64 - kWidth);
-  const std::uint64_t inside = (Chunk::PrefixXor(brackets) ^ (0 - std::uint64_t{carried})) & kAll;
+  const std::uint64_t closes = brackets - opens;
+  const std::uint64_t inside = (closes - opens - std::uint64_t{carried}) & kAll;
   overrides = {inside, (inside >> (kWidth - 1)) != 0};
   return (inside & brackets) == opens;
 }
