@@ -124,9 +124,10 @@ struct PortableChunk : PortableHalf<kChars, kWords> {
   // so the copy reads at most 15 bytes past it.
   static char* Write(const char* in, std::uint64_t written, char* out) {
     while (written != 0) {
-      const auto start = static_cast<std::size_t>(std::countr_zero(written));
-      const std::uint64_t after_run = written + (written & (0 - written));
-      const auto length = static_cast<std::size_t>(std::countr_zero(after_run)) - start;
+      const auto start = static_cast<unsigned>(std::countr_zero(written));
+      // The run's bits and the zeros below it made ones, plus one.
+      const std::uint64_t after_run = (written | (written - 1)) + 1;
+      const std::size_t length = static_cast<unsigned>(std::countr_zero(after_run)) - start;
       std::memcpy(out, in + start, 16);
       for (std::size_t copied = 16; copied < length; copied += 16) {
         std::memcpy(out + copied, in + start + copied, 16);
