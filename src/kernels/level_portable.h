@@ -129,8 +129,11 @@ struct PortableChunk : PortableHalf<kChars, kWords> {
       const std::uint64_t after_run = (written | (written - 1)) + 1;
       const std::size_t length = static_cast<unsigned>(std::countr_zero(after_run)) - start;
       std::memcpy(out, in + start, 16);
-      for (std::size_t copied = 16; copied < length; copied += 16) {
-        std::memcpy(out + copied, in + start + copied, 16);
+      // A run of a chunk of 16 bytes or fewer is copied by the first copy.
+      if constexpr (kSize > 16) {
+        for (std::size_t copied = 16; copied < length; copied += 16) {
+          std::memcpy(out + copied, in + start + copied, 16);
+        }
       }
       out += length;
       written &= after_run;
