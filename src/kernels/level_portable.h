@@ -68,6 +68,37 @@ inline std::uint64_t WordKinds(const char* in) {
   return kinds;
 }
 
+// The same entries moved up by 32 bits, for a processor with 64-bit
+// registers: there an entry of 64 bits is or-ed in by one instruction
+// too, and two words' kinds meet in one register without a shift.
+using HighKindTable = std::array<std::array<std::uint64_t, 256>, 8>;
+
+template <const PrefixCharTable& kChars>
+inline constexpr HighKindTable kHighKinds = [] {
+  HighKindTable table{};
+  for (std::size_t place = 0; place < 8; ++place) {
+    for (std::size_t c = 0; c < 256; ++c) {
+      table[place][c] = std::uint64_t{kKinds<kChars>[place][c]} << 32;
+    }
+  }
+  return table;
+}();
+
+// WordKinds of `low`, and of `high` moved up by 32 bits.
+template <const PrefixCharTable& kChars>
+inline std::uint64_t TwoWordKinds(const char* low, const char* high) {
+  if constexpr (sizeof(void*) < 8) {
+    // Two registers hold a 64-bit value, and the shift is no instruction.
+    return WordKinds<kChars>(low) | WordKinds<kChars>(high) << 32;
+  } else {
+    std::uint64_t kinds = WordKinds<kChars>(low);
+    for (std::size_t place = 0; place < 8; ++place) {
+      kinds |= kHighKinds<kChars>[place][static_cast<unsigned char>(high[place])];
+    }
+    return kinds;
+  }
+}
+
 // Swaps the bits of `high` under `mask` with those of `low` under `mask`
 // moved up by `shift`.
 inline void SwapBits(std::uint64_t& low, std::uint64_t& high, int shift, std::uint64_t mask) {
@@ -83,11 +114,15 @@ inline void SwapBits(std::uint64_t& low, std::uint64_t& high, int shift, std::ui
 // only the swaps that give the 4 rows of kinds.
 template <const PrefixCharTable& kChars, std::size_t kWords>
 inline ChunkMasks SortWords(const char* in) {
-  const auto word = [in](std::size_t j) { return j < kWords ? WordKinds<kChars>(in + 8 * j) : 0; };
-  std::uint64_t written = word(0) | word(4) << 32;
-  std::uint64_t ends = word(1) | word(5) << 32;
-  std::uint64_t opens = word(2) | word(6) << 32;
-  std::uint64_t closes = word(3) | word(7) << 32;
+  // Words j and j + 4.
+  const auto pair = [in](std::size_t j) -> std::uint64_t {
+    if (j + 4 < kWords) return TwoWordKinds<kChars>(in + 8 * j, in + 8 * (j + 4));
+    return j < kWords ? WordKinds<kChars>(in + 8 * j) : 0;
+  };
+  std::uint64_t written = pair(0);
+  std::uint64_t ends = pair(1);
+  std::uint64_t opens = pair(2);
+  std::uint64_t closes = pair(3);
   SwapBits(written, opens, 16, 0x0000FFFF0000FFFF);
   SwapBits(ends, closes, 16, 0x0000FFFF0000FFFF);
   SwapBits(written, ends, 8, 0x00FF00FF00FF00FF);
