@@ -93,10 +93,52 @@ TEST_F(ReaderTest, BlockBoundaries) {
       {"LF last in block, CR first in next", block - 1, "\n\rnext", {"", "next"}},
       {"line runs over the boundary to an LF", block + 10, "\nnext", {"next"}},
       {"CR LF split by the boundary ends the file", block - 1, "\r\n", {}},
+      {"line over the boundary to a CR at byte 63 of the next, LF at 64",
+       block + 63,
+       "\r\nnext\r\n",
+       {"next"}},
+      {"line over the boundary to bytes 64 and 65 of the next", block + 64, "\r\nnext", {"next"}},
   };
   for (const auto& row : rows) {
     const std::string first(row.filler, 'y');
     Lines expected{first.substr(0, kMaxLineLength)};
+    expected.insert(expected.end(), row.rest.begin(), row.rest.end());
+    EXPECT_EQ(ReadAll(first + row.tail), expected) << row.name;
+  }
+}
+
+// The bit map of line ends has 64 bytes to a word: line ends on both
+// sides of a word's edge, and lines that pass whole words, read as
+// anywhere else.
+TEST_F(ReaderTest, WordBoundaries) {
+  const Lines short_lines(40, "ab");
+  std::string short_tail = "\r\n";
+  for (std::size_t i = 0; i < short_lines.size(); ++i) short_tail += "ab\r\n";
+  const struct {
+    const char* name;
+    std::size_t filler;  // bytes of the first line before its end
+    std::string tail;    // what follows the first line's text
+    Lines rest;          // the lines after the first
+  } rows[] = {
+      {"CR LF at bytes 62 and 63", 62, "\r\nnext\r\n", {"next"}},
+      {"CR at byte 63, LF at byte 64", 63, "\r\nnext\r\n", {"next"}},
+      {"CR LF at bytes 64 and 65", 64, "\r\nnext\r\n", {"next"}},
+      {"CR at byte 127, LF at byte 128", 127, "\r\nnext\r\n", {"next"}},
+      {"CR at byte 63, LF at 64, then an empty line", 63, "\r\n\r\nnext", {"", "next"}},
+      {"CR at byte 63, LF at 64, then LF", 63, "\r\n\nnext", {"", "next"}},
+      {"CR CR across the edge", 63, "\r\rnext", {"", "next"}},
+      {"LF LF across the edge", 63, "\n\nnext", {"", "next"}},
+      {"LF CR across the edge", 63, "\n\rnext", {"", "next"}},
+      {"bare LF at byte 63", 63, "\nnext", {"next"}},
+      {"data ends after a CR at byte 63", 63, "\r", {}},
+      {"data ends after a CR LF at bytes 63 and 64", 63, "\r\n", {}},
+      {"a line through a whole word", 130, "\r\nnext\r\n", {"next"}},
+      {"a line through three whole words", 200, "\nnext", {"next"}},
+      {"lines of four bytes over many edges", 1, short_tail, short_lines},
+  };
+  for (const auto& row : rows) {
+    const std::string first(row.filler, 'y');
+    Lines expected{first};
     expected.insert(expected.end(), row.rest.begin(), row.rest.end());
     EXPECT_EQ(ReadAll(first + row.tail), expected) << row.name;
   }

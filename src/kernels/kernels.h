@@ -32,6 +32,11 @@
 //       added to `count`; gives the end; it may load up to kLineSlack
 //       bytes past the line's end, and overwrite as many behind the end
 //       it gives
+//   template <class Pass, class... Args>
+//   static void RunPass(Args&... args);
+//       Pass::Run<Level>(args...), compiled for the level's processor
+//       where it has one of its own, with the level's routines inlined
+//       into the pass's loop
 struct KernelLevel {
   const char* Name;
   SweptBlock (*SweepBlock)(const char* data, std::size_t size, std::uint64_t* line_ends,

@@ -317,6 +317,14 @@ struct Avx2Level {
                                                                  std::uint64_t& count, char* out) {
     return prefix_chars::ConvertLine<chunk_avx2::Chunk64<kChars>>(line, count, out);
   }
+
+  // Called from a loop compiled for any x86-64, the line routine saves
+  // and restores registers and loads its lookups again on every line;
+  // inlined into a loop compiled for AVX2, it keeps them in registers.
+  template <class Pass, class... Args>
+  [[CTYCONV_AVX2, gnu::flatten]] static void RunPass(Args&... args) {
+    Pass::template Run<Avx2Level>(args...);
+  }
 };
 
 #endif  // CTYCONV_KERNELS_LEVEL_AVX2_H_

@@ -169,8 +169,9 @@ void WriteTargetLine(TargetWriter& out, const EntryState& entry, std::string_vie
 
 // Both layouts in one loop, each compiled on its own, so that the old one
 // runs as it always has; and each level's, so that a line calls its
-// routine directly. The reader, the writer, the entry and the counts are
-// the loop's locals.
+// routine directly, or has it inlined where the level runs the loop
+// compiled for its processor. The reader, the writer, the entry and the
+// counts are the loop's locals.
 template <class Level, bool kFold>
 void ConvertLines(CountryFileReader& reader) {
   using namespace layout_rules;
@@ -218,12 +219,21 @@ void ConvertLines(CountryFileReader& reader) {
   LongLines = long_lines;
 }
 
+// The loop as a pass that a level runs compiled for its processor.
+template <bool kFold>
+struct LinesConversion {
+  template <class Level>
+  static void Run(CountryFileReader& input) {
+    ConvertLines<Level, kFold>(input);
+  }
+};
+
 // The loop of the level at `best` in the build's list.
 template <bool kFold, class... Levels>
 void ConvertLinesWith(KernelLevelList<Levels...> /*levels*/, std::size_t best,
                       CountryFileReader& input) {
   std::size_t at = 0;
-  ((at++ == best ? ConvertLines<Levels, kFold>(input) : void()), ...);
+  ((at++ == best ? Levels::template RunPass<LinesConversion<kFold>>(input) : void()), ...);
 }
 
 }  // namespace
