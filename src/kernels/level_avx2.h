@@ -20,7 +20,7 @@
 // unit. Only the raw bytes cross the kernel's interface: a 256-bit value
 // handed between routines compiled for different processors would change
 // how it is passed.
-#define CTYCONV_AVX2 gnu::target("avx2,bmi,bmi2,popcnt,pclmul")
+#define CTYCONV_AVX2 gnu::target("avx2,bmi,bmi2,popcnt")
 
 namespace chunk_avx2 {
 
@@ -207,14 +207,6 @@ template <const PrefixCharTable& kChars>
           brackets, opens, closes};
 }
 
-// Bit i set where an odd number of bits up to i is set in `mask`: a
-// carry-less multiply by all ones.
-[[CTYCONV_AVX2]] inline std::uint64_t PrefixXor(std::uint64_t mask) {
-  const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(mask)),
-                                               _mm_set1_epi8(-1), 0x00);
-  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product));
-}
-
 // The upper 8 bytes of `bytes` at `out`, by one store.
 [[CTYCONV_AVX2]] inline void StoreHigh(__m128i bytes, char* out) {
   _mm_storeh_pd(reinterpret_cast<double*>(out), _mm_castsi128_pd(bytes));
@@ -277,10 +269,6 @@ struct Chunk32 {
   [[CTYCONV_AVX2]] static unsigned Count(std::uint64_t mask) {
     return static_cast<unsigned>(std::popcount(mask));
   }
-
-  [[CTYCONV_AVX2]] static std::uint64_t PrefixXor(std::uint64_t mask) {
-    return chunk_avx2::PrefixXor(mask);
-  }
 };
 
 // 64 bytes, as two of 32.
@@ -307,7 +295,7 @@ struct Chunk64 : Chunk32<kChars> {
 
 }  // namespace chunk_avx2
 
-// For x86-64 processors with AVX2, BMI, BMI2, POPCNT and PCLMUL.
+// For x86-64 processors with AVX2, BMI, BMI2 and POPCNT.
 struct Avx2Level {
   static constexpr const char* kName = "AVX2";
   static constexpr auto SweepBlock = SweepBlockAvx2;

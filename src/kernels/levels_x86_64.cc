@@ -1,5 +1,5 @@
 // The level table of an x86-64 build: SSE2 is part of every such
-// processor, AVX2 (with BMI, BMI2, POPCNT and PCLMUL) is asked of the
+// processor, AVX2 (with BMI, BMI2 and POPCNT) is asked of the
 // processor.
 #include "kernels/kernels.h"
 
@@ -8,8 +8,7 @@ namespace {
 bool HasAvx2Level() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") &&
-         __builtin_cpu_supports("pclmul");
+         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 }
 
 constexpr KernelLevel kTable[] = {KernelLevelEntry<PortableLevel>(), KernelLevelEntry<Sse2Level>(),
