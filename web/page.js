@@ -655,6 +655,7 @@ window.addEventListener('drop', (event) => {
   choose(files[0], note);
 });
 
+document.getElementById('not-started').remove();
 pageContent.hidden = false;
 if (compiled === null) {
   showOutcome(

@@ -841,6 +841,39 @@ for (const browserName of chosenBrowsers) {
       await page.close();
     });
 
+    test('a page whose ctyconv.js did not come says so, after a moment or at once without its style', async () => {
+      const notStarted = (page) =>
+        page.evaluate(() => {
+          const note = document.getElementById('not-started');
+          return note && { visible: getComputedStyle(note).visibility === 'visible', text: note.innerText };
+        });
+      // Started, the page has no such note.
+      const { page: started } = await openPage();
+      assert.equal(await notStarted(started), null);
+      await started.close();
+      for (const [name, files] of [
+        ['with its style', ['index.html', 'ctyconv.css']],
+        ['alone, as a zip opened in place leaves it', ['index.html']],
+      ]) {
+        const folder = fs.mkdtempSync(path.join(scratch, 'without-script-'));
+        for (const file of files) fs.copyFileSync(path.join(pageDir, file), path.join(folder, file));
+        const page = await browser.newPage();
+        await page.goto(pathToFileURL(path.join(folder, 'index.html')).href);
+        const early = await notStarted(page);
+        // A script on its way is not told off as missing.
+        assert.equal(early.visible, files.length === 1, `${name}: shown at once`);
+        await page.waitForFunction(
+          () => getComputedStyle(document.getElementById('not-started')).visibility === 'visible',
+          { timeout: 10_000 },
+        );
+        const late = await notStarted(page);
+        assert.match(late.text, /^The converter did not start: ctyconv\.js, which belongs beside this page, did not load\./, name);
+        assert.match(late.text, /Unpack the whole zip and open index\.html in the unpacked folder/, name);
+        assert.equal(await page.$eval('#country-file', (picker) => picker.disabled), true, name);
+        await page.close();
+      }
+    });
+
     // A fresh page brought to each state the page can show, for the tests
     // of how the states look and where their buttons are.
     const againWith = async (page, button = '#convert') => {
