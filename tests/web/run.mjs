@@ -841,6 +841,28 @@ for (const browserName of chosenBrowsers) {
       await page.close();
     });
 
+    test('a run whose worker the browser ends is told as Stopped, with nothing to download', async () => {
+      // The worker ends as a browser ends one that ran out of memory.
+      const { page } = await openPage(() => {
+        window.Worker = class {
+          postMessage() {
+            setTimeout(() => this.onerror({ message: 'out of memory', preventDefault() {} }));
+          }
+          terminate() {}
+        };
+      });
+      await chooseFile(page, userFile(fixture('plain'), 'CTY.DAT', caseDate));
+      const seen = await shown(page);
+      assert.equal(seen.outcome, 'stopped');
+      assert.equal(seen.word, 'Stopped');
+      assert.equal(seen.summary, 'The conversion stopped: out of memory.');
+      assert.equal(seen.renameNote, false);
+      assert.equal(await page.$eval('#download', (button) => button.disabled), true);
+      // The same file may be tried again.
+      assert.equal(seen.againDisabled, false);
+      await page.close();
+    });
+
     test('a page whose ctyconv.js did not come says so, after a moment or at once without its style', async () => {
       const notStarted = (page) =>
         page.evaluate(() => {
