@@ -828,6 +828,9 @@ for (const browserName of chosenBrowsers) {
       const page = await browser.newPage();
       await page.setJavaScriptEnabled(false);
       await page.goto(pageUrl);
+      // Past the moment after which a page whose script did not come says
+      // so: that note is not for a page whose scripts are off.
+      await new Promise((resolve) => setTimeout(resolve, 2500));
       // The page's script would have enabled the picker; and nothing but
       // the title and the word that the page needs JavaScript shows.
       const { text, disabled, seen } = await page.evaluate(() => ({
