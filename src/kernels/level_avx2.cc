@@ -5,6 +5,6 @@
 
 namespace chunk_avx2 {
 
-constinit const NibbleLookups kPrefixCharLookups = kLookups<kPrefixChars>;
+constinit const NibbleLookups kPrefixCharLookups = CheckedLookups<kPrefixChars>();
 
 }  // namespace chunk_avx2

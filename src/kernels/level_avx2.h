@@ -142,12 +142,14 @@ constexpr bool SortsAsTable(const NibbleLookups& lookups, const PrefixCharTable&
   return true;
 }
 
+// The lookups of `kChars`; ones that sort a byte otherwise than the table
+// fail the build.
 template <const PrefixCharTable& kChars>
-inline constexpr NibbleLookups kLookups = [] {
-  constexpr NibbleLookups lookups = MakeNibbleLookups(kChars);
-  static_assert(SortsAsTable(lookups, kChars), "the AVX2 lookups differ from the table");
+consteval NibbleLookups CheckedLookups() {
+  const NibbleLookups lookups = MakeNibbleLookups(kChars);
+  if (!SortsAsTable(lookups, kChars)) throw "the AVX2 lookups differ from the table";
   return lookups;
-}();
+}
 
 // The lookups of the product's table, defined in kernels/level_avx2.cc
 // out of the compiler's sight: a splat whose value it sees it builds by
@@ -156,11 +158,12 @@ inline constexpr NibbleLookups kLookups = [] {
 extern const NibbleLookups kPrefixCharLookups;
 
 template <const PrefixCharTable& kChars>
-constexpr const NibbleLookups& LookupsInMemory() {
+inline const NibbleLookups& LookupsInMemory() {
   if constexpr (&kChars == &kPrefixChars) {
     return kPrefixCharLookups;
   } else {
-    return kLookups<kChars>;
+    static constexpr NibbleLookups kLookups = CheckedLookups<kChars>();
+    return kLookups;
   }
 }
 
@@ -178,7 +181,7 @@ constexpr const NibbleLookups& LookupsInMemory() {
 // byte below lands under them.
 template <const PrefixCharTable& kChars, unsigned kKind>
 [[CTYCONV_AVX2]] inline std::uint32_t KindMask(__m256i pair) {
-  constexpr NibbleLookups kTables = kLookups<kChars>;
+  constexpr NibbleLookups kTables = CheckedLookups<kChars>();
   constexpr unsigned kBits = kTables.Bits[kKind];
   if constexpr (kBits == 0) return 0;
   if constexpr (kTables.Bottom[kKind]) pair = _mm256_slli_epi16(pair, 8 - kBits);
@@ -188,7 +191,7 @@ template <const PrefixCharTable& kChars, unsigned kKind>
 // The kinds of the 32 bytes at `in`.
 template <const PrefixCharTable& kChars>
 [[CTYCONV_AVX2]] inline ChunkMasks Sort(const char* in) {
-  constexpr const NibbleLookups& kTables = kLookups<kChars>;
+  constexpr NibbleLookups kTables = CheckedLookups<kChars>();
   const NibbleLookups& vectors = LookupsInMemory<kChars>();
   const __m256i bytes = Load(in);
   const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), Load(vectors.LowNibbles));

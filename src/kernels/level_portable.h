@@ -52,18 +52,21 @@ constexpr bool SortsAsTable(const KindTable& table, const PrefixCharTable& chars
   return true;
 }
 
+// The kind table of `kChars`; one that sorts a byte otherwise than the
+// table fails the build.
 template <const PrefixCharTable& kChars>
-inline constexpr KindTable kKinds = [] {
-  constexpr KindTable table = MakeKindTable(kChars);
-  static_assert(SortsAsTable(table, kChars), "the portable kinds differ from the table");
+consteval KindTable CheckedKindTable() {
+  const KindTable table = MakeKindTable(kChars);
+  if (!SortsAsTable(table, kChars)) throw "the portable kinds differ from the table";
   return table;
-}();
+}
 
 template <const PrefixCharTable& kChars>
 inline std::uint64_t WordKinds(const char* in) {
+  static constexpr KindTable kKinds = CheckedKindTable<kChars>();
   std::uint32_t kinds = 0;
   for (std::size_t place = 0; place < 8; ++place) {
-    kinds |= kKinds<kChars>[place][static_cast<unsigned char>(in[place])];
+    kinds |= kKinds[place][static_cast<unsigned char>(in[place])];
   }
   return kinds;
 }
@@ -74,15 +77,14 @@ inline std::uint64_t WordKinds(const char* in) {
 using HighKindTable = std::array<std::array<std::uint64_t, 256>, 8>;
 
 template <const PrefixCharTable& kChars>
-inline constexpr HighKindTable kHighKinds = [] {
+consteval HighKindTable MakeHighKindTable() {
+  const KindTable kinds = CheckedKindTable<kChars>();
   HighKindTable table{};
   for (std::size_t place = 0; place < 8; ++place) {
-    for (std::size_t c = 0; c < 256; ++c) {
-      table[place][c] = std::uint64_t{kKinds<kChars>[place][c]} << 32;
-    }
+    for (std::size_t c = 0; c < 256; ++c) table[place][c] = std::uint64_t{kinds[place][c]} << 32;
   }
   return table;
-}();
+}
 
 // WordKinds of `low`, and of `high` moved up by 32 bits.
 template <const PrefixCharTable& kChars>
@@ -91,9 +93,10 @@ inline std::uint64_t TwoWordKinds(const char* low, const char* high) {
     // Two registers hold a 64-bit value, and the shift is no instruction.
     return WordKinds<kChars>(low) | WordKinds<kChars>(high) << 32;
   } else {
+    static constexpr HighKindTable kHighKinds = MakeHighKindTable<kChars>();
     std::uint64_t kinds = WordKinds<kChars>(low);
     for (std::size_t place = 0; place < 8; ++place) {
-      kinds |= kHighKinds<kChars>[place][static_cast<unsigned char>(high[place])];
+      kinds |= kHighKinds[place][static_cast<unsigned char>(high[place])];
     }
     return kinds;
   }
