@@ -2,12 +2,24 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "test/country_file_fixture.h"
 
 namespace {
+
+using Lines = std::vector<std::string>;
+
+// A first line of `filler` bytes, placed so that its end falls where the
+// row's name says, then `tail`.
+struct FirstLineRow {
+  const char* name;
+  std::size_t filler;
+  std::string tail;  // what follows the first line's text
+  Lines rest;        // the lines after the first
+};
 
 class ReaderTest : public CountryFileFixture {
  protected:
@@ -20,9 +32,16 @@ class ReaderTest : public CountryFileFixture {
     CloseCountryFile();
     return lines;
   }
-};
 
-using Lines = std::vector<std::string>;
+  static void ExpectLinesAfterFirst(std::span<const FirstLineRow> rows) {
+    for (const auto& row : rows) {
+      const std::string first(row.filler, 'y');
+      Lines expected{std::string(KeptText(first))};
+      expected.insert(expected.end(), row.rest.begin(), row.rest.end());
+      EXPECT_EQ(ReadAll(first + row.tail), expected) << row.name;
+    }
+  }
+};
 
 TEST_F(ReaderTest, ReadingRules) {
   const std::string long_line(300, 'x');
@@ -72,12 +91,7 @@ TEST_F(ReaderTest, ReadingRules) {
 // the file came in one piece.
 TEST_F(ReaderTest, BlockBoundaries) {
   const std::size_t block = kReadBlockSize;
-  const struct {
-    const char* name;
-    std::size_t filler;  // bytes of the first line before its end
-    std::string tail;    // what follows the first line's text
-    Lines rest;          // the lines after the first
-  } rows[] = {
+  const FirstLineRow rows[] = {
       {"CR last in block, LF first in next", block - 1, "\r\nnext\r\n", {"next"}},
       {"CR LF just before the boundary", block - 2, "\r\nnext\r\n", {"next"}},
       {"line runs over the boundary", block + 10, "\r\nnext\r\n", {"next"}},
@@ -99,12 +113,7 @@ TEST_F(ReaderTest, BlockBoundaries) {
        {"next"}},
       {"line over the boundary to bytes 64 and 65 of the next", block + 64, "\r\nnext", {"next"}},
   };
-  for (const auto& row : rows) {
-    const std::string first(row.filler, 'y');
-    Lines expected{first.substr(0, kMaxLineLength)};
-    expected.insert(expected.end(), row.rest.begin(), row.rest.end());
-    EXPECT_EQ(ReadAll(first + row.tail), expected) << row.name;
-  }
+  ExpectLinesAfterFirst(rows);
 }
 
 // The bit map of line ends has 64 bytes to a word: line ends on both
@@ -114,12 +123,7 @@ TEST_F(ReaderTest, WordBoundaries) {
   const Lines short_lines(40, "ab");
   std::string short_tail = "\r\n";
   for (std::size_t i = 0; i < short_lines.size(); ++i) short_tail += "ab\r\n";
-  const struct {
-    const char* name;
-    std::size_t filler;  // bytes of the first line before its end
-    std::string tail;    // what follows the first line's text
-    Lines rest;          // the lines after the first
-  } rows[] = {
+  const FirstLineRow rows[] = {
       {"CR LF at bytes 62 and 63", 62, "\r\nnext\r\n", {"next"}},
       {"CR at byte 63, LF at byte 64", 63, "\r\nnext\r\n", {"next"}},
       {"CR LF at bytes 64 and 65", 64, "\r\nnext\r\n", {"next"}},
@@ -136,12 +140,7 @@ TEST_F(ReaderTest, WordBoundaries) {
       {"a line through three whole words", 200, "\nnext", {"next"}},
       {"lines of four bytes over many edges", 1, short_tail, short_lines},
   };
-  for (const auto& row : rows) {
-    const std::string first(row.filler, 'y');
-    Lines expected{first};
-    expected.insert(expected.end(), row.rest.begin(), row.rest.end());
-    EXPECT_EQ(ReadAll(first + row.tail), expected) << row.name;
-  }
+  ExpectLinesAfterFirst(rows);
 }
 
 // A line of 255 characters reads the same as a longer one; only the cut
