@@ -33,10 +33,10 @@
 //       bytes past the line's end, and overwrite as many behind the end
 //       it gives
 //   template <class Pass, class... Args>
-//   static void RunPass(Args&... args);
-//       Pass::Run<Level>(args...), compiled for the level's processor
-//       where it has one of its own, with the level's routines inlined
-//       into the pass's loop
+//   static void RunPass(Args&... args);     (optional)
+//       Pass::Run<Level>(args...), compiled for the level's processor,
+//       with the level's routines inlined into the pass's loop; a level
+//       without one runs the pass as it is (RunLevelPass)
 struct KernelLevel {
   const char* Name;
   SweptBlock (*SweepBlock)(const char* data, std::size_t size, std::uint64_t* line_ends,
@@ -46,6 +46,16 @@ struct KernelLevel {
 
 template <class... Levels>
 struct KernelLevelList {};
+
+// Pass::Run<Level>(args...), through the level's RunPass where it has one.
+template <class Level, class Pass, class... Args>
+void RunLevelPass(Args&... args) {
+  if constexpr (requires { Level::template RunPass<Pass>(args...); }) {
+    Level::template RunPass<Pass>(args...);
+  } else {
+    Pass::template Run<Level>(args...);
+  }
+}
 
 template <class Level>
 constexpr KernelLevel KernelLevelEntry() {

@@ -214,11 +214,6 @@ struct PortableLevel {
                                                    char* out) {
     return prefix_chars::ConvertLine<PortableChunk<kChars, 8>>(line, count, out);
   }
-
-  template <class Pass, class... Args>
-  static void RunPass(Args&... args) {
-    Pass::template Run<PortableLevel>(args...);
-  }
 };
 
 #endif  // CTYCONV_KERNELS_LEVEL_PORTABLE_H_

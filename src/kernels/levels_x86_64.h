@@ -23,11 +23,6 @@ struct Sse2Level {
   static char* ConvertPrefixChars(std::string_view line, std::uint64_t& count, char* out) {
     return PortableLevel::ConvertPrefixChars<kChars>(line, count, out);
   }
-
-  template <class Pass, class... Args>
-  static void RunPass(Args&... args) {
-    Pass::template Run<Sse2Level>(args...);
-  }
 };
 
 using KernelLevels = KernelLevelList<PortableLevel, Sse2Level, Avx2Level>;

@@ -233,7 +233,7 @@ template <bool kFold, class... Levels>
 void ConvertLinesWith(KernelLevelList<Levels...> /*levels*/, std::size_t best,
                       CountryFileReader& input) {
   std::size_t at = 0;
-  ((at++ == best ? Levels::template RunPass<LinesConversion<kFold>>(input) : void()), ...);
+  ((at++ == best ? RunLevelPass<Levels, LinesConversion<kFold>>(input) : void()), ...);
 }
 
 }  // namespace
