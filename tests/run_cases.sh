@@ -64,11 +64,9 @@ expected_text() {  # case file into
   else cp "$file" "$3"; fi
 }
 
-for case in "$cases"/*/; do
-  name=$(basename "$case")
-  if ((windows)) && [[ -f $case/posix-only ]]; then echo "skip $name"; continue; fi
-  work="$scratch/$name/work"
-  out="$scratch/$name/out"
+# Runs the case in $case, the program being the arguments, from a fresh
+# copy of its input in $work, with its console, errors and status in $out.
+run_case() {
   mkdir -p "$work" "$out"
   [[ -d "$case/in" ]] && cp -a "$case/in/." "$work/"
   # Setup gets a process group of its own, for the stop after the run.
@@ -109,6 +107,25 @@ for case in "$cases"/*/; do
   )
   echo $? > "$out/status"
   [[ -n $setup_group ]] && kill -- -"$setup_group" 2> /dev/null
+}
+
+for case in "$cases"/*/; do
+  name=$(basename "$case")
+  if ((windows)) && [[ -f $case/posix-only ]]; then echo "skip $name"; continue; fi
+  work="$scratch/$name/work"
+  out="$scratch/$name/out"
+  run_case "$@"
+  # Wine's loader, a Linux program, now and then fails its own check as
+  # it exits and says so on the standard error it shares with the program
+  # ("Inconsistency detected by ld.so: dl-fini.c: ..."); ctyconv.exe
+  # never writes that. Such a run says nothing of the program, so the case
+  # runs once more from the start, and is judged on that run alone.
+  loader_failure=$( ((windows)) && grep -m 1 '^Inconsistency detected by ld\.so' "$out/errors")
+  if [[ -n $loader_failure ]]; then
+    echo "  Wine's loader failed as it exited ($loader_failure); running $name again"
+    rm -rf "${work:?}" "${out:?}"
+    run_case "$@"
+  fi
 
   ok=1
   expected_text "$case" console "$out/expected_console"
